@@ -1,0 +1,257 @@
+#include "core/environment.h"
+#include "capi/handles.h"
+#include "core/error.h"
+#include "filters/builtins.h"
+#include "script/interpreter.h"
+
+#include <atomic>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace asif {
+
+const FunctionTable& builtinFunctions()
+{
+    static const FunctionTable table = [] {
+        FunctionTable t;
+        registerScriptFunctions(t);
+        registerEditFunctions(t);
+        registerAudioFunctions(t);
+        registerSourceFunctions(t);
+        registerConvertFunctions(t);
+        registerResizeFunctions(t);
+        registerFieldMatchFunctions(t);
+        registerDecimateFunctions(t);
+        registerDeinterlaceFunctions(t);
+        registerSceneFunctions(t);
+        return t;
+    }();
+    return table;
+}
+
+Environment::Environment()
+{
+    scopes_.push_back(&top_);
+    globals_.vars["true"] = Value(true);
+    globals_.vars["false"] = Value(false);
+    globals_.vars["yes"] = Value(true);
+    globals_.vars["no"] = Value(false);
+}
+
+Environment::~Environment()
+{
+    // Clips may belong to plugin code: release them before unloading it.
+    pending_.clear();
+    top_.vars.clear();
+    globals_.vars.clear();
+    scriptFunctions_ = FunctionTable();
+    pluginFunctions_ = FunctionTable();
+    for (void* h : pluginHandles_) dlclose(h);
+}
+
+bool Environment::functionExists(std::string_view name) const
+{
+    return scriptFunctions_.exists(name) || pluginFunctions_.exists(name) || builtinFunctions().exists(name);
+}
+
+Value Environment::call(std::string_view name, const std::vector<Argument>& args, const Value* implicitLast)
+{
+    const std::vector<FunctionDef>* tables[] = {scriptFunctions_.find(name), pluginFunctions_.find(name),
+                                                builtinFunctions().find(name)};
+    if (!tables[0] && !tables[1] && !tables[2])
+        throw AsifError("Script error: there is no function named \"" + std::string(name) + "\"");
+
+    auto tryAll = [&](const std::vector<Argument>& written, Value& result) {
+        std::vector<Value> bound;
+        for (int t = 0; t < 3; ++t) {
+            if (!tables[t]) continue;
+            for (const FunctionDef& def : *tables[t]) {
+                if (!bindArguments(def.params, written, bound)) continue;
+                result = def.call(Args(&def.params, std::move(bound)), *this);
+                if (t > 0 && result.isClip()) result = Value(cached(result.asClip()));
+                return true;
+            }
+        }
+        return false;
+    };
+
+    Value result;
+    if (tryAll(args, result)) return result;
+    if (implicitLast && implicitLast->isClip()) {
+        std::vector<Argument> withLast;
+        withLast.reserve(args.size() + 1);
+        withLast.push_back(Argument{"", *implicitLast});
+        withLast.insert(withLast.end(), args.begin(), args.end());
+        if (tryAll(withLast, result)) return result;
+    }
+    throw AsifError("Script error: Invalid arguments to function \"" + std::string(name) + "\"");
+}
+
+void Environment::defineScriptFunction(std::string_view name, std::vector<Parameter> params, NativeFunction body)
+{
+    scriptFunctions_.replace(name, std::move(params), std::move(body));
+}
+
+void Environment::addPluginFunction(std::string_view name, std::string_view params, NativeFunction fn)
+{
+    pluginFunctions_.add(name, params, std::move(fn));
+}
+
+Value Environment::eval(std::string_view text, const std::string& unit) { return runScript(*this, text, unit); }
+
+Value Environment::importFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw AsifError("Import: couldn't open \"" + path + "\"");
+    std::stringstream ss;
+    ss << in.rdbuf();
+
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path previous = fs::current_path(ec);
+    fs::path folder = fs::absolute(fs::path(path), ec).parent_path();
+    if (!folder.empty()) fs::current_path(folder, ec);
+    struct Restore {
+        fs::path dir;
+        ~Restore()
+        {
+            std::error_code e;
+            if (!dir.empty()) fs::current_path(dir, e);
+        }
+    } restore{previous};
+    return runScript(*this, ss.str(), path);
+}
+
+namespace {
+
+Value fromStruct(const AVSValueStruct& v)
+{
+    switch (v.AVSType) {
+    case ASIF_TYPE_CLIP: return v.ClipVal ? Value(v.ClipVal->clip) : Value();
+    case ASIF_TYPE_BOOL: return Value(v.BoolVal != 0);
+    case ASIF_TYPE_INT: return Value(int(v.IntVal));
+    case ASIF_TYPE_FLOAT: return Value(v.FloatVal);
+    case ASIF_TYPE_STRING: return v.StringVal ? Value(std::string(v.StringVal)) : Value();
+    default: return Value();
+    }
+}
+
+struct PluginFunction {
+    AsifPluginFunction fn;
+    void* userData;
+};
+
+int32_t addPluginFunction(void* context, const char* name, const char* params, AsifPluginFunction fn, void* userData)
+{
+    if (!name || !params || !fn) return 0;
+    auto* env = static_cast<Environment*>(context);
+    PluginFunction pf{fn, userData};
+    try {
+        env->addPluginFunction(name, params, [pf, fname = std::string(name)](const Args& args, Environment&) {
+            std::vector<AVSValueStruct> in(args.size());
+            std::vector<AsifClip> clips(args.size());
+            std::vector<std::string> strings(args.size());
+            for (size_t i = 0; i < args.size(); ++i) {
+                AVSValueStruct& s = in[i];
+                s = AVSValueStruct{};
+                const Value& v = args[i];
+                if (v.isClip()) {
+                    clips[i].clip = v.asClip();
+                    s.AVSType = ASIF_TYPE_CLIP;
+                    s.ClipVal = &clips[i];
+                } else if (v.isBool()) {
+                    s.AVSType = ASIF_TYPE_BOOL;
+                    s.BoolVal = v.asBool();
+                } else if (v.isInt()) {
+                    s.AVSType = ASIF_TYPE_INT;
+                    s.IntVal = v.asInt();
+                } else if (v.isFloat()) {
+                    s.AVSType = ASIF_TYPE_FLOAT;
+                    s.FloatVal = v.asFloat();
+                } else if (v.isString()) {
+                    strings[i] = v.asString();
+                    s.AVSType = ASIF_TYPE_STRING;
+                    s.StringVal = strings[i].c_str();
+                }
+            }
+            AVSValueStruct out{};
+            pf.fn(&out, in.data(), int32_t(in.size()), pf.userData);
+            if (out.Errors) throw AsifError(out.StringVal ? out.StringVal : (fname + ": failed"));
+            Value result = fromStruct(out);
+            if (out.AVSType == ASIF_TYPE_CLIP) delete out.ClipVal; // the plugin handed it over
+            return result;
+        });
+    } catch (const std::exception&) {
+        return 0; // malformed parameter string
+    }
+    return 1;
+}
+
+} // namespace
+
+void Environment::loadPlugin(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) throw AsifError("LoadPlugin: unable to load \"" + path + "\"");
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto init = handle ? reinterpret_cast<AsifPluginInit>(dlsym(handle, "asif_plugin_init")) : nullptr;
+    if (!init) {
+        // Not one of ours (for instance a Windows plugin named in a classic
+        // loading prologue): its functions are built in.
+        if (handle) dlclose(handle);
+        debugOutput("LoadPlugin: \"" + path + "\" is not an asif plugin; its functions are built in");
+        return;
+    }
+    AsifPluginHost host{ASIF_PLUGIN_HOST_VERSION, this, &asif::addPluginFunction};
+    if (!init(&host)) {
+        dlclose(handle);
+        throw AsifError("LoadPlugin: unable to load \"" + path + "\"");
+    }
+    pluginHandles_.push_back(handle);
+}
+
+const Value* Environment::findVariable(std::string_view name) const
+{
+    std::string key = toLower(name);
+    const Scope& current = *scopes_.back();
+    if (auto it = current.vars.find(key); it != current.vars.end()) return &it->second;
+    if (auto it = globals_.vars.find(key); it != globals_.vars.end()) return &it->second;
+    return nullptr;
+}
+
+void Environment::setVar(std::string_view name, Value v) { top_.vars[toLower(name)] = std::move(v); }
+
+void Environment::setGlobalVar(std::string_view name, Value v) { globals_.vars[toLower(name)] = std::move(v); }
+
+const char* Environment::saveString(std::string s)
+{
+    savedStrings_.push_back(std::move(s));
+    return savedStrings_.back().c_str();
+}
+
+namespace {
+std::atomic<AsifDebugSink> debugSink{nullptr};
+std::atomic<void*> debugContext{nullptr};
+} // namespace
+
+void Environment::debugOutput(const std::string& line)
+{
+    AsifDebugSink sink = debugSink.load();
+    if (sink) sink(line.c_str(), debugContext.load());
+}
+
+} // namespace asif
+
+extern "C" void asif_set_debug_sink(AsifDebugSink sink, void* context)
+{
+    asif::debugContext.store(context);
+    asif::debugSink.store(sink);
+}
+
+extern "C" void asif_debug_output(const char* line)
+{
+    if (line) asif::Environment::debugOutput(line);
+}

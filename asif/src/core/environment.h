@@ -1,0 +1,83 @@
+#pragma once
+#include "core/function_table.h"
+#include "core/value.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace asif {
+
+// Variables of one script level or function call.
+struct Scope {
+    std::map<std::string, Value, std::less<>> vars; // lower-case names
+};
+
+// A script environment: functions, variables, the pending call of the C
+// interface, and the plugins it loaded. Used by one thread at a time.
+class Environment {
+public:
+    Environment();
+    ~Environment();
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+    // Calls a function by name. When no registration matches and implicitLast
+    // is a clip, the call is retried with it as the first argument.
+    Value call(std::string_view name, const std::vector<Argument>& args, const Value* implicitLast = nullptr);
+    bool functionExists(std::string_view name) const;
+
+    // Script functions defined by the interpreter replace earlier ones and
+    // take precedence over built-ins.
+    void defineScriptFunction(std::string_view name, std::vector<Parameter> params, NativeFunction body);
+    // Functions added by a loaded plugin.
+    void addPluginFunction(std::string_view name, std::string_view params, NativeFunction fn);
+
+    // Runs script text in the current scope; unit names error locations.
+    Value eval(std::string_view text, const std::string& unit);
+    // Reads and runs a script file in the current scope, with the working
+    // directory set to the file's folder while it runs.
+    Value importFile(const std::string& path);
+    void loadPlugin(const std::string& path);
+
+    // Variables: the current scope (top level outside functions) and globals.
+    Scope& currentScope() { return *scopes_.back(); }
+    Scope& topScope() { return top_; }
+    Scope& globals() { return globals_; }
+    void pushScope(Scope& scope) { scopes_.push_back(&scope); }
+    void popScope() { scopes_.pop_back(); }
+    const Value* findVariable(std::string_view name) const; // current scope, then globals
+    void setVar(std::string_view name, Value v);            // top-level local
+    void setGlobalVar(std::string_view name, Value v);
+
+    // The pending call of the C interface.
+    std::vector<Argument>& pendingArgs() { return pending_; }
+
+    // Keeps a string alive as long as the environment.
+    const char* saveString(std::string s);
+
+    // Emits one line on the process-wide debug output.
+    static void debugOutput(const std::string& line);
+
+private:
+
+    FunctionTable scriptFunctions_;
+    FunctionTable pluginFunctions_;
+    Scope top_;
+    Scope globals_;
+    std::vector<Scope*> scopes_;
+    std::vector<Argument> pending_;
+    std::deque<std::string> savedStrings_;
+    std::vector<void*> pluginHandles_;
+};
+
+// The table of every built-in function (filled once).
+const FunctionTable& builtinFunctions();
+
+// Wraps a clip in a small frame cache unless it is one already.
+ClipPtr cached(ClipPtr clip);
+
+} // namespace asif

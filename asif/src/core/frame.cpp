@@ -1,0 +1,120 @@
+#include "core/frame.h"
+#include "core/error.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace asif {
+
+namespace {
+constexpr int kAlign = 64;
+int alignUp(int v) { return (v + kAlign - 1) / kAlign * kAlign; }
+} // namespace
+
+Frame::Frame(int width, int height, int32_t pixelType) : width_(width), height_(height), pixelType_(pixelType)
+{
+    VideoInfo vi{};
+    vi.width = width;
+    vi.height = height;
+    vi.pixel_type = pixelType;
+    if (isYV12(vi)) {
+        planeCount_ = 3;
+        rowSize_[0] = width;
+        rows_[0] = height;
+        rowSize_[1] = rowSize_[2] = width / 2;
+        rows_[1] = rows_[2] = height / 2;
+    } else {
+        planeCount_ = 1;
+        rowSize_[0] = width * bytesPerPixel(vi);
+        rows_[0] = height;
+    }
+    size_t total = 0;
+    for (int i = 0; i < planeCount_; ++i) {
+        pitch_[i] = alignUp(rowSize_[i] > 0 ? rowSize_[i] : 1);
+        total += size_t(pitch_[i]) * size_t(rows_[i] > 0 ? rows_[i] : 1);
+    }
+    buffer_ = static_cast<uint8_t*>(std::aligned_alloc(kAlign, (total + kAlign - 1) / kAlign * kAlign));
+    if (!buffer_) throw std::bad_alloc();
+    uint8_t* p = buffer_;
+    for (int i = 0; i < planeCount_; ++i) {
+        data_[i] = p;
+        p += size_t(pitch_[i]) * size_t(rows_[i] > 0 ? rows_[i] : 1);
+    }
+}
+
+Frame::~Frame() { std::free(buffer_); }
+
+int Frame::index(int plane) const
+{
+    switch (plane & ~PLANAR_ALIGNED) {
+    case 0:
+    case PLANAR_Y: return 0;
+    case PLANAR_U: return planeCount_ == 3 ? 1 : -1;
+    case PLANAR_V: return planeCount_ == 3 ? 2 : -1;
+    default: return -1;
+    }
+}
+
+int Frame::pitch(int plane) const
+{
+    int i = index(plane);
+    return i < 0 ? 0 : pitch_[i];
+}
+
+int Frame::rowSize(int plane) const
+{
+    int i = index(plane);
+    if (i < 0) return 0;
+    if (plane & PLANAR_ALIGNED) return (rowSize_[i] + 15) / 16 * 16;
+    return rowSize_[i];
+}
+
+int Frame::height(int plane) const
+{
+    int i = index(plane);
+    return i < 0 ? 0 : rows_[i];
+}
+
+const uint8_t* Frame::read(int plane) const
+{
+    int i = index(plane);
+    return i < 0 ? nullptr : data_[i];
+}
+
+uint8_t* Frame::write(int plane)
+{
+    int i = index(plane);
+    return i < 0 ? nullptr : data_[i];
+}
+
+FramePtr newFrame(const VideoInfo& vi) { return std::make_shared<Frame>(vi.width, vi.height, vi.pixel_type); }
+
+FramePtr newFrame(int width, int height, int32_t pixelType) { return std::make_shared<Frame>(width, height, pixelType); }
+
+void copyPlane(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int rowBytes, int rows)
+{
+    if (dstPitch == srcPitch && rowBytes == srcPitch) {
+        std::memcpy(dst, src, size_t(rowBytes) * size_t(rows));
+        return;
+    }
+    for (int y = 0; y < rows; ++y) std::memcpy(dst + size_t(y) * dstPitch, src + size_t(y) * srcPitch, size_t(rowBytes));
+}
+
+FramePtr copyFrame(const Frame& frame)
+{
+    auto out = newFrame(frame.width(), frame.height(), frame.pixelType());
+    for (int i = 0; i < frame.planeCount(); ++i) {
+        int p = Frame::planeCode(i);
+        copyPlane(out->write(p), out->pitch(p), frame.read(p), frame.pitch(p), frame.rowSize(p), frame.height(p));
+    }
+    return out;
+}
+
+Frame& makeWritable(FramePtr& frame)
+{
+    if (frame.use_count() != 1) frame = copyFrame(*frame);
+    return *frame;
+}
+
+} // namespace asif

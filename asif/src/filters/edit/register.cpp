@@ -1,0 +1,10 @@
+#include "filters/builtins.h"
+
+namespace asif {
+
+void registerEditFunctions(FunctionTable& table)
+{
+    (void)table;
+}
+
+} // namespace asif

@@ -1,0 +1,10 @@
+#include "filters/builtins.h"
+
+namespace asif {
+
+void registerSceneFunctions(FunctionTable& table)
+{
+    (void)table;
+}
+
+} // namespace asif
