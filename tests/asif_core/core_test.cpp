@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace asif;
 
 TEST(Frame, PlaneLayoutFollowsPixelType)
@@ -80,4 +82,25 @@ TEST(Environment, UnknownFunctionMessage)
     } catch (const AsifError& e) {
         EXPECT_STREQ(e.what(), "Script error: there is no function named \"Tirm\"");
     }
+}
+
+#include "filters/hints.h"
+
+TEST(Hints, StampReadBackAndVerdicts)
+{
+    Frame f(64, 4, CS_YV12);
+    std::fill(f.write(PLANAR_Y), f.write(PLANAR_Y) + 64, uint8_t(0x81));
+    EXPECT_EQ(hintVerdict(f), HintVerdict::None);
+    stampHint(f, kDecombMagic, kHintProgressive | kHintInPattern);
+    EXPECT_EQ(readHint(f, kDecombMagic), std::optional<uint32_t>(3u));
+    EXPECT_FALSE(readHint(f, kTfmMagic).has_value());
+    EXPECT_EQ(hintVerdict(f), HintVerdict::Clean);
+    EXPECT_EQ(f.read(PLANAR_Y)[0] & 0xFE, 0x80); // only the lowest bit changes
+    stampHint(f, kDecombMagic, 0);
+    EXPECT_EQ(hintVerdict(f), HintVerdict::Combed);
+    stampHint(f, kTfmMagic, 1 | kTfmCombed);
+    EXPECT_EQ(hintVerdict(f), HintVerdict::Combed);
+    Frame narrow(16, 4, CS_YV12); // a first row under 64 bytes cannot carry a hint
+    stampHint(narrow, kDecombMagic, 1);
+    EXPECT_EQ(hintVerdict(narrow), HintVerdict::None);
 }
