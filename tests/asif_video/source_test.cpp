@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -88,6 +89,14 @@ TEST_P(FrameAccuracy, FramesMatchFfmpegInSequenceAndAtRandom)
     }
     ASSERT_EQ(rawPicture(*direct->getFrame(vi.num_frames - 1)), expected.back());
     ASSERT_EQ(rawPicture(*direct->getFrame(0)), expected.front());
+
+    // With a frame-threaded decoder too.
+    options.threads = 2;
+    ClipPtr threaded = MediaSourceClip::open(options);
+    for (int i = 0; i < 40; ++i) {
+        int n = pick(random);
+        ASSERT_EQ(rawPicture(*threaded->getFrame(n)), expected[size_t(n)]) << "threaded, frame " << n;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, FrameAccuracy,
@@ -150,13 +159,24 @@ TEST(FFVideoSource, DecodedFormatsMapToEngineTypes)
 TEST(FFVideoSource, FixedRateDropsAndRepeatsFrames)
 {
     Environment env;
-    const std::string path = ffv1Mkv(); // 30 frames at 30000/1001
-    ClipPtr clip = callSource(env, "FFVideoSource", path, {{"fpsnum", Value(60000)}, {"fpsden", Value(1001)}});
-    EXPECT_EQ(clip->vi().fps_numerator, 60000u);
-    EXPECT_EQ(clip->vi().num_frames, 60);
+    const std::string path = ffv1Mkv(); // 30 frames at 30000/1001, 1.001 s
     std::vector<Bytes> expected = ffmpegFrames(path, "yuv420p", yv12Bytes(96, 64));
     ASSERT_EQ(expected.size(), 30u);
-    for (int n = 0; n < 60; n += 7) EXPECT_EQ(rawPicture(*clip->getFrame(n)), expected[size_t(n / 2)]) << n;
+    struct Case {
+        int num, den, frames;
+    };
+    for (Case c : {Case{25, 1, 25}, Case{60000, 1001, 60}, Case{15000, 1001, 15}}) {
+        SCOPED_TRACE(c.num);
+        ClipPtr clip = callSource(env, "FFVideoSource", path, {{"fpsnum", Value(c.num)}, {"fpsden", Value(c.den)}});
+        EXPECT_EQ(clip->vi().fps_numerator * uint32_t(c.den), uint32_t(c.num) * clip->vi().fps_denominator);
+        ASSERT_EQ(clip->vi().num_frames, c.frames);
+        for (int n = 0; n < c.frames; ++n) {
+            // Output frame n shows the source frame nearest to its time; exact ties are skipped.
+            double source = double(n) * c.den / c.num * 30000.0 / 1001.0;
+            if (std::abs(source - std::floor(source) - 0.5) < 0.01) continue;
+            EXPECT_EQ(rawPicture(*clip->getFrame(n)), expected[size_t(std::floor(source + 0.5))]) << "frame " << n;
+        }
+    }
 }
 
 TEST(IndexCache, WrittenBesideTheVideoAndReused)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace video_test {
 
@@ -31,7 +32,9 @@ Bytes rawPicture(const Frame& frame)
 std::vector<Bytes> ffmpegFrames(const std::string& path, const std::string& pixFmt, size_t frameBytes,
                                 const std::string& extra)
 {
-    std::string out = path + "." + pixFmt + "." + std::to_string(std::hash<std::string>{}(extra)) + ".raw";
+    // A name of its own per call: tests in other processes may decode the same fixture at the same time.
+    static int calls = 0;
+    std::string out = path + "." + pixFmt + "." + std::to_string(getpid()) + "." + std::to_string(++calls) + ".raw";
     std::string cmd = "ffmpeg -nostdin -y -v error -i '" + path + "' " + extra + " -vsync passthrough -pix_fmt " +
                       pixFmt + " -f rawvideo '" + out + "' 2>&1";
     std::string log;

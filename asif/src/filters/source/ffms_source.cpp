@@ -129,7 +129,8 @@ void MediaSourceClip::openVideo(FFMS_Index* index)
     }
     if (FFMS_GetNumFrames(FFMS_GetTrackFromIndex(index, track)) <= 0) failWith("no video frames in", "");
 
-    video_.reset(FFMS_CreateVideoSource(options_.path.c_str(), track, index, options_.threads, options_.seekMode,
+    const int threads = options_.threads > 0 ? options_.threads : 1;
+    video_.reset(FFMS_CreateVideoSource(options_.path.c_str(), track, index, threads, options_.seekMode,
                                         err.get()));
     if (!video_) failWith("can't open the video of", err.message());
     const FFMS_VideoProperties* props = FFMS_GetVideoProperties(video_.get());
@@ -161,13 +162,13 @@ void MediaSourceClip::openVideo(FFMS_Index* index)
     vi_.width = width;
     vi_.height = height;
     vi_.pixel_type = pixelType;
+    reader_ = std::make_unique<AccurateFrameReader>(video_.get(), options_.seekMode >= 1, width * bytesPerPixel(vi_),
+                                                    height);
     vi_.image_type = props->TopFieldFirst ? IT_TFF : IT_BFF;
     firstTime_ = props->FirstTime;
     if (options_.rffMode < 0 || options_.rffMode > 2) failWith("invalid rffmode for", "use 0, 1 or 2");
     if (options_.rffMode != 0 && options_.fpsNum > 0) failWith("fpsnum and rffmode can't be combined for", "");
-    if (options_.rffMode != 0) {
-        buildFieldList(*props);
-    } else if (options_.fpsNum > 0) {
+    if (options_.fpsNum > 0) {
         double duration = props->LastEndTime > props->LastTime
                               ? props->LastEndTime - props->FirstTime
                               : (props->NumFrames > 1 ? (props->LastTime - props->FirstTime) * props->NumFrames /
@@ -181,6 +182,8 @@ void MediaSourceClip::openVideo(FFMS_Index* index)
         if (props->FPSNumerator > 0 && props->FPSDenominator > 0)
             setFrameRate(vi_, uint32_t(props->FPSNumerator), uint32_t(props->FPSDenominator));
     }
+
+    if (options_.rffMode != 0) buildFieldList(*props);
 
     if (!options_.timecodes.empty() &&
         FFMS_WriteTimecodes(FFMS_GetTrackFromVideo(video_.get()), options_.timecodes.c_str(), err.get()) != 0)
@@ -242,13 +245,22 @@ void MediaSourceClip::buildFieldList(const FFMS_VideoProperties& props)
             nextTop = !nextTop;
         }
     }
-    if (options_.rffMode == 2) {
-        // Force film: the coded frames at the film rate of a 3:2 pulled-down stream.
-        if (repeats && props.RFFNumerator > 0 && props.RFFDenominator > 0)
-            setFrameRate(vi_, uint32_t(props.RFFNumerator) * 4, uint32_t(props.RFFDenominator) * 5);
-        return;
-    }
     if (!repeats) return;
+    // One field lasts the time between the first and last frame over the fields shown between them.
+    const FFMS_TrackTimeBase* base = FFMS_GetTimeBase(track);
+    int64_t fieldsBetween = 0;
+    for (int i = 0; i + 1 < frames; ++i)
+        fieldsBetween += std::clamp(FFMS_GetFrameInfo(track, i)->RepeatPict + 1, 2, 6);
+    double spanMs = double(FFMS_GetFrameInfo(track, frames - 1)->PTS - FFMS_GetFrameInfo(track, 0)->PTS) *
+                    double(base->Num) / double(base->Den);
+    uint32_t num = 0, den = 1;
+    if (fieldsBetween > 0 && spanMs > 0) {
+        // Honoured: two fields per frame; force film: the coded frames of 3:2 film, 2.5 fields each.
+        double rate = 1000.0 * double(fieldsBetween) / spanMs / (options_.rffMode == 2 ? 2.5 : 2.0);
+        floatToRatio(float(rate), num, den);
+        if (num > 0) setFrameRate(vi_, num, den);
+    }
+    if (options_.rffMode == 2) return;
     for (size_t k = 0; k < fieldFrame.size(); k += 2) {
         int first = fieldFrame[k];
         bool paired = k + 1 < fieldFrame.size() && fieldIsTop[k + 1] != fieldIsTop[k];
@@ -257,18 +269,14 @@ void MediaSourceClip::buildFieldList(const FFMS_VideoProperties& props)
         bottomSource_.push_back(fieldIsTop[k] ? second : first);
     }
     vi_.num_frames = int(topSource_.size());
-    if (props.RFFNumerator > 0 && props.RFFDenominator > 0)
-        setFrameRate(vi_, uint32_t(props.RFFNumerator), uint32_t(props.RFFDenominator));
 }
 
 const FFMS_Frame* MediaSourceClip::decode(int n)
 {
     ffms::ErrorInfo err;
-    const FFMS_Frame* f = options_.fpsNum > 0
-                              ? FFMS_GetFrameByTime(video_.get(),
-                                                    firstTime_ + double(int64_t(n) * options_.fpsDen) / options_.fpsNum,
-                                                    err.get())
-                              : FFMS_GetFrame(video_.get(), n, err.get());
+    if (options_.fpsNum > 0)
+        n = reader_->frameAtTime(firstTime_ + double(int64_t(n) * options_.fpsDen) / options_.fpsNum);
+    const FFMS_Frame* f = reader_->get(n, err.get());
     if (!f) failWith("can't decode frame " + std::to_string(n) + " of", err.message());
     return f;
 }

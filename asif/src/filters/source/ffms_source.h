@@ -1,7 +1,9 @@
 #pragma once
 #include "core/clip.h"
+#include "filters/source/accurate_reader.h"
 #include "filters/source/ffms_support.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,7 +19,9 @@ struct MediaSourceOptions {
     std::string cacheFile;       // empty = beside the file or in the user's cache folder
     // Video: track -1 = first video track, -2 = no video
     int videoTrack = -1;
-    int threads = -1;            // <= 0: one per CPU
+    // Decoder threads; <= 0 means one: FFMS2 seeks far less reliably with frame-threaded
+    // decoding, and one thread keeps random access both exact and fast.
+    int threads = -1;
     int seekMode = 1;            // -1..3 as FFMS2
     int fpsNum = -1, fpsDen = 1; // fpsNum > 0: constant rate by dropping/duplicating frames
     int width = -1, height = -1; // > 0: scaled in the decoder
@@ -49,6 +53,7 @@ private:
     MediaSourceOptions options_;
     ffms::VideoSourcePtr video_;
     ffms::AudioSourcePtr audio_;
+    std::unique_ptr<AccurateFrameReader> reader_;
     void buildFieldList(const FFMS_VideoProperties& props);
     void copyField(Frame& out, const FFMS_Frame& f, bool bottom) const;
     const FFMS_Frame* decode(int n);
