@@ -1,3 +1,5 @@
+#pragma GCC optimize("O3") // hot loops: let the compiler vectorise them
+
 #include "filters/convert/chroma_siting.h"
 
 #include <algorithm>
@@ -52,25 +54,51 @@ VerticalTaps downsampleTaps(int chromaRow, int rows, bool interlaced)
     return t;
 }
 
+namespace {
+
+template <int Shift>
+__attribute__((target_clones("avx2", "default"))) void twoTaps(const uint8_t* __restrict a, const uint8_t* __restrict b, int wa, int wb, int count,
+             uint8_t* __restrict out)
+{
+    constexpr int round = 1 << (Shift - 1);
+    for (int i = 0; i < count; ++i) out[i] = uint8_t((a[i] * wa + b[i] * wb + round) >> Shift);
+}
+
+template <int Shift>
+__attribute__((target_clones("avx2", "default"))) void fourTaps(const uint8_t* __restrict r0, const uint8_t* __restrict r1, const uint8_t* __restrict r2,
+              const uint8_t* __restrict r3, const int w[4], int count, uint8_t* __restrict out)
+{
+    constexpr int round = 1 << (Shift - 1);
+    const int w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+    for (int i = 0; i < count; ++i) out[i] = uint8_t((r0[i] * w0 + r1[i] * w1 + r2[i] * w2 + r3[i] * w3 + round) >> Shift);
+}
+
+} // namespace
+
 void applyVerticalTaps(const VerticalTaps& taps, const uint8_t* base, ptrdiff_t pitch, int step, int count,
                        uint8_t* out)
 {
-    const int round = 1 << (taps.shift - 1);
-    if (taps.count == 2) {
-        const uint8_t* a = base + taps.rows[0] * pitch;
-        const uint8_t* b = base + taps.rows[1] * pitch;
-        const int wa = taps.weights[0], wb = taps.weights[1];
-        for (int i = 0; i < count; ++i) out[i] = uint8_t((a[i * step] * wa + b[i * step] * wb + round) >> taps.shift);
+    const int shift = taps.shift;
+    const uint8_t* rows[4];
+    for (int i = 0; i < taps.count; ++i) rows[i] = base + taps.rows[i] * pitch;
+    if (step == 1 && taps.count == 2 && shift == 3) {
+        twoTaps<3>(rows[0], rows[1], taps.weights[0], taps.weights[1], count, out);
         return;
     }
-    const uint8_t* r0 = base + taps.rows[0] * pitch;
-    const uint8_t* r1 = base + taps.rows[1] * pitch;
-    const uint8_t* r2 = base + taps.rows[2] * pitch;
-    const uint8_t* r3 = base + taps.rows[3] * pitch;
-    const int w0 = taps.weights[0], w1 = taps.weights[1], w2 = taps.weights[2], w3 = taps.weights[3];
+    if (step == 1 && taps.count == 4 && shift == 3) {
+        fourTaps<3>(rows[0], rows[1], rows[2], rows[3], taps.weights, count, out);
+        return;
+    }
+    if (step == 1 && taps.count == 4 && shift == 4) {
+        fourTaps<4>(rows[0], rows[1], rows[2], rows[3], taps.weights, count, out);
+        return;
+    }
+    // Interleaved sources (YUY2 chroma).
+    const int round = 1 << (shift - 1);
     for (int i = 0; i < count; ++i) {
-        int s = r0[i * step] * w0 + r1[i * step] * w1 + r2[i * step] * w2 + r3[i * step] * w3;
-        out[i] = uint8_t((s + round) >> taps.shift);
+        int sum = 0;
+        for (int t = 0; t < taps.count; ++t) sum += rows[t][i * step] * taps.weights[t];
+        out[i] = uint8_t((sum + round) >> shift);
     }
 }
 

@@ -1,8 +1,12 @@
+// Hot loops (the editor converts every displayed frame): let the compiler vectorise them.
+#pragma GCC optimize("O3")
+
 #include "filters/convert/pixel_conversion.h"
 #include "filters/convert/chroma_siting.h"
 #include "filters/convert/parallel_rows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace asif {
@@ -13,31 +17,69 @@ inline uint8_t clampByte(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
 
 int rgbBytes(const Frame& f) { return (f.pixelType() & CS_BGR32) == CS_BGR32 ? 4 : 3; }
 
-// One row of 4:2:2 samples (chroma cosited with even luma) to RGB, chroma
-// interpolated horizontally for odd pixels.
-void row422ToRgb(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, uint8_t* out, int bpp,
-                 const ColorMatrix& m)
+inline int shiftClamp(int v)
 {
+    v >>= kMatrixShift;
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+// Working rows of one thread.
+struct RowScratch {
+    explicit RowScratch(int width) : u(size_t(width)), v(size_t(width)), pixels(size_t(width)) {}
+    std::vector<int> u, v;          // chroma at full width, centred on 0
+    std::vector<uint32_t> pixels;   // B, G, R, A in memory order
+};
+
+// One row of 4:2:2 samples (chroma cosited with even luma) to RGB, chroma
+// interpolated horizontally for odd pixels. Plain loops over arrays, so that
+// the compiler can vectorise them (with AVX2 where the processor has it).
+__attribute__((target_clones("avx2", "default"))) void row422ToRgb(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, uint8_t* out, int bpp,
+                 const ColorMatrix& matrix, RowScratch& scratch)
+{
+    const int yOffset = matrix.yOffset, yToRgb = matrix.yToRgb, vToR = matrix.vToR, uToG = matrix.uToG,
+              vToG = matrix.vToG, uToB = matrix.uToB;
     const int chromaWidth = width / 2;
+    int* cu = scratch.u.data();
+    int* cv = scratch.v.data();
+    for (int k = 0; k < chromaWidth; ++k) {
+        cu[2 * k] = u[k] - 128;
+        cv[2 * k] = v[k] - 128;
+    }
+    for (int k = 0; k + 1 < chromaWidth; ++k) {
+        cu[2 * k + 1] = ((u[k] + u[k + 1] + 1) >> 1) - 128;
+        cv[2 * k + 1] = ((v[k] + v[k + 1] + 1) >> 1) - 128;
+    }
+    cu[width - 1] = u[chromaWidth - 1] - 128;
+    cv[width - 1] = v[chromaWidth - 1] - 128;
+
+    uint32_t* pixels = scratch.pixels.data();
     for (int x = 0; x < width; ++x) {
-        int k = x >> 1;
-        int cu, cv;
-        if (x & 1) {
-            int next = std::min(k + 1, chromaWidth - 1);
-            cu = (u[k] + u[next] + 1) >> 1;
-            cv = (v[k] + v[next] + 1) >> 1;
-        } else {
-            cu = u[k];
-            cv = v[k];
-        }
-        cu -= 128;
-        cv -= 128;
-        int luma = (y[x] - m.yOffset) * m.yToRgb + kMatrixRound;
-        uint8_t* p = out + x * bpp;
-        p[0] = clampByte((luma + m.uToB * cu) >> kMatrixShift);
-        p[1] = clampByte((luma - m.uToG * cu - m.vToG * cv) >> kMatrixShift);
-        p[2] = clampByte((luma + m.vToR * cv) >> kMatrixShift);
-        if (bpp == 4) p[3] = 255;
+        const int luma = (y[x] - yOffset) * yToRgb + kMatrixRound;
+        const uint32_t b = uint32_t(shiftClamp(luma + uToB * cu[x]));
+        const uint32_t g = uint32_t(shiftClamp(luma - uToG * cu[x] - vToG * cv[x]));
+        const uint32_t r = uint32_t(shiftClamp(luma + vToR * cv[x]));
+        pixels[x] = b | g << 8 | r << 16 | 0xFF000000u;
+    }
+    if (bpp == 4) {
+        std::memcpy(out, pixels, size_t(width) * 4);
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        out[3 * x] = uint8_t(pixels[x]);
+        out[3 * x + 1] = uint8_t(pixels[x] >> 8);
+        out[3 * x + 2] = uint8_t(pixels[x] >> 16);
+    }
+}
+
+// Luma and 4:2:2 chroma rows into one YUY2 row (Y0 U Y1 V).
+__attribute__((target_clones("avx2", "default"))) void pack422(const uint8_t* __restrict y,
+                                                                const uint8_t* __restrict u,
+                                                                const uint8_t* __restrict v, int chromaWidth,
+                                                                uint8_t* __restrict out)
+{
+    for (int k = 0; k < chromaWidth; ++k) {
+        const uint32_t word = uint32_t(y[2 * k]) | uint32_t(u[k]) << 8 | uint32_t(y[2 * k + 1]) << 16 | uint32_t(v[k]) << 24;
+        std::memcpy(out + 4 * k, &word, 4);
     }
 }
 
@@ -77,14 +119,8 @@ void convertYV12ToYUY2(const Frame& src, Frame& dst, bool interlaced)
             VerticalTaps taps = upsampleTaps(row, chromaRows, interlaced);
             applyVerticalTaps(taps, src.read(PLANAR_U), src.pitch(PLANAR_U), 1, chromaWidth, u.data());
             applyVerticalTaps(taps, src.read(PLANAR_V), src.pitch(PLANAR_V), 1, chromaWidth, v.data());
-            const uint8_t* y = src.read(PLANAR_Y) + ptrdiff_t(row) * src.pitch(PLANAR_Y);
-            uint8_t* out = dst.write() + ptrdiff_t(row) * dst.pitch();
-            for (int k = 0; k < chromaWidth; ++k) {
-                out[4 * k] = y[2 * k];
-                out[4 * k + 1] = u[size_t(k)];
-                out[4 * k + 2] = y[2 * k + 1];
-                out[4 * k + 3] = v[size_t(k)];
-            }
+            pack422(src.read(PLANAR_Y) + ptrdiff_t(row) * src.pitch(PLANAR_Y), u.data(), v.data(), chromaWidth,
+                    dst.write() + ptrdiff_t(row) * dst.pitch());
         }
     });
 }
@@ -114,12 +150,13 @@ void convertYV12ToRGB(const Frame& src, Frame& dst, bool interlaced, const Color
     const int bpp = rgbBytes(dst);
     forEachRowBand(height, pixelsOf(src), 4, [&](int begin, int end) {
         std::vector<uint8_t> u(static_cast<size_t>(chromaWidth)), v(static_cast<size_t>(chromaWidth));
+        RowScratch scratch(width);
         for (int row = begin; row < end; ++row) {
             VerticalTaps taps = upsampleTaps(row, chromaRows, interlaced);
             applyVerticalTaps(taps, src.read(PLANAR_U), src.pitch(PLANAR_U), 1, chromaWidth, u.data());
             applyVerticalTaps(taps, src.read(PLANAR_V), src.pitch(PLANAR_V), 1, chromaWidth, v.data());
             row422ToRgb(src.read(PLANAR_Y) + ptrdiff_t(row) * src.pitch(PLANAR_Y), u.data(), v.data(), width,
-                        dst.write() + ptrdiff_t(height - 1 - row) * dst.pitch(), bpp, m);
+                        dst.write() + ptrdiff_t(height - 1 - row) * dst.pitch(), bpp, m, scratch);
         }
     });
 }
@@ -130,6 +167,7 @@ void convertYUY2ToRGB(const Frame& src, Frame& dst, const ColorMatrix& m)
     const int bpp = rgbBytes(dst);
     forEachRowBand(height, pixelsOf(src), 1, [&](int begin, int end) {
         std::vector<uint8_t> y(static_cast<size_t>(width)), u(static_cast<size_t>(chromaWidth)), v(static_cast<size_t>(chromaWidth));
+        RowScratch scratch(width);
         for (int row = begin; row < end; ++row) {
             const uint8_t* in = src.read() + ptrdiff_t(row) * src.pitch();
             for (int k = 0; k < chromaWidth; ++k) {
@@ -139,7 +177,7 @@ void convertYUY2ToRGB(const Frame& src, Frame& dst, const ColorMatrix& m)
                 v[size_t(k)] = in[4 * k + 3];
             }
             row422ToRgb(y.data(), u.data(), v.data(), width, dst.write() + ptrdiff_t(height - 1 - row) * dst.pitch(),
-                        bpp, m);
+                        bpp, m, scratch);
         }
     });
 }
@@ -154,13 +192,7 @@ void convertRGBToYUY2(const Frame& src, Frame& dst, const ColorMatrix& m)
         for (int row = begin; row < end; ++row) {
             rgbRowTo422(src.read() + ptrdiff_t(height - 1 - row) * src.pitch(), bpp, width, y.data(), u.data(),
                         v.data(), m, u444, v444);
-            uint8_t* out = dst.write() + ptrdiff_t(row) * dst.pitch();
-            for (int k = 0; k < chromaWidth; ++k) {
-                out[4 * k] = y[size_t(2 * k)];
-                out[4 * k + 1] = u[size_t(k)];
-                out[4 * k + 2] = y[size_t(2 * k + 1)];
-                out[4 * k + 3] = v[size_t(k)];
-            }
+            pack422(y.data(), u.data(), v.data(), chromaWidth, dst.write() + ptrdiff_t(row) * dst.pitch());
         }
     });
 }

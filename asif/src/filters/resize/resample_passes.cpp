@@ -1,3 +1,5 @@
+#pragma GCC optimize("O3") // hot loops: let the compiler vectorise them
+
 #include "filters/resize/resample_passes.h"
 #include "filters/convert/parallel_rows.h"
 
@@ -11,6 +13,22 @@ inline uint8_t toByte(int acc)
 {
     int v = (acc + (1 << (kWeightBits - 1))) >> kWeightBits;
     return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+__attribute__((target_clones("avx2", "default"))) void accumulateRow(int* __restrict acc,
+                                                                      const uint8_t* __restrict in, int weight,
+                                                                      int count)
+{
+    for (int x = 0; x < count; ++x) acc[x] += in[x] * weight;
+}
+
+__attribute__((target_clones("avx2", "default"))) void storeRow(const int* __restrict acc, uint8_t* __restrict out,
+                                                                 int count)
+{
+    for (int x = 0; x < count; ++x) {
+        int v = acc[x] >> kWeightBits;
+        out[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
 }
 
 } // namespace
@@ -49,18 +67,9 @@ void resampleColumns(const ResamplingProgram& program, const uint8_t* src, ptrdi
             const int* w = &program.weights[size_t(i) * size_t(taps)];
             const int first = program.start[size_t(i)];
             std::fill(acc.begin(), acc.end(), 1 << (kWeightBits - 1));
-            for (int k = 0; k < taps; ++k) {
-                const uint8_t* in = srcRow(first + k);
-                const int weight = w[k];
-                if (weight == 0) continue;
-                int* a = acc.data();
-                for (int x = 0; x < rowBytes; ++x) a[x] += in[x] * weight;
-            }
-            uint8_t* out = dst + ptrdiff_t(bottomUp ? outRows - 1 - i : i) * dstPitch;
-            for (int x = 0; x < rowBytes; ++x) {
-                int v = acc[size_t(x)] >> kWeightBits;
-                out[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
-            }
+            for (int k = 0; k < taps; ++k)
+                if (w[k] != 0) accumulateRow(acc.data(), srcRow(first + k), w[k], rowBytes);
+            storeRow(acc.data(), dst + ptrdiff_t(bottomUp ? outRows - 1 - i : i) * dstPitch, rowBytes);
         }
     });
 }
