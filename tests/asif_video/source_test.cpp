@@ -292,6 +292,12 @@ TEST(SourceErrors, BadInputFailsNamingTheFile)
     }
 }
 
+TEST(SourceErrors, LibraryMessagesNeverCarryTheLocationWord)
+{
+    EXPECT_EQ(ffms::withoutLineWord("bad line 3 in the outline; line"), "bad row 3 in the outline; row");
+    EXPECT_EQ(ffms::withoutLineWord("lines and inline"), "lines and inline");
+}
+
 TEST(FFmpegSource, AudioOnlyClipHasTheFilesSamples)
 {
     const std::string path = avWithAudio();

@@ -184,6 +184,7 @@ void MediaSourceClip::openVideo(FFMS_Index* index)
     }
 
     if (options_.rffMode != 0) buildFieldList(*props);
+    pool_ = FramePool::create(vi_);
 
     if (!options_.timecodes.empty() &&
         FFMS_WriteTimecodes(FFMS_GetTrackFromVideo(video_.get()), options_.timecodes.c_str(), err.get()) != 0)
@@ -303,7 +304,6 @@ void MediaSourceClip::copyField(Frame& out, const FFMS_Frame& f, bool bottomOnly
 
 FramePtr MediaSourceClip::frame(int n)
 {
-    if (!pool_) pool_ = FramePool::create(vi_);
     FramePtr out = pool_->get();
     std::lock_guard lock(mutex_);
     if (topSource_.empty()) {
