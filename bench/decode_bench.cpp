@@ -114,7 +114,8 @@ int main(int argc, char** argv)
                     "engine/FFMS2 = %.3f (goal >= 0.9)\n",
                     frames, kPasses, directFps, engineFps, engineFps / directFps);
 
-        // Random access: the same positions for both, each preceded by nothing else.
+        // Random access: the same positions for both, taken in turns so that other load on
+        // the machine falls on both alike.
         std::mt19937 random(12345);
         std::uniform_int_distribution<int> pick(0, frames - 1);
         std::vector<int> positions(static_cast<size_t>(seeks));
@@ -124,9 +125,7 @@ int main(int argc, char** argv)
             auto s = Clock::now();
             sink += direct.touch(n);
             directLatency.push_back(msSince(s));
-        }
-        for (int n : positions) {
-            auto s = Clock::now();
+            s = Clock::now();
             sink += touch(*clip->getFrame(n));
             engineLatency.push_back(msSince(s));
         }
@@ -140,13 +139,16 @@ int main(int argc, char** argv)
         for (const char* function : {"ConvertToRGB32", "ConvertToYUY2"}) {
             constexpr int kFrames = 24, kRounds = 10; // 24 frames stay in the source's frame cache
             for (int n = 0; n < kFrames; ++n) clip->getFrame(n);
-            auto s = Clock::now();
+            double best = 1e300;
             for (int round = 0; round < kRounds; ++round) {
                 // A new clip each round, so that its own frame cache holds nothing yet.
                 ClipPtr converted = env.call(function, {{"", Value(clip)}, {"interlaced", Value(true)}}).asClip();
+                auto s = Clock::now();
                 for (int n = 0; n < kFrames; ++n) sink += converted->getFrame(n)->read()[0];
+                best = std::min(best, msSince(s) / kFrames);
             }
-            std::printf("%s(interlaced=true): %.3f ms per frame\n", function, msSince(s) / (kRounds * kFrames));
+            std::printf("%s(interlaced=true), 720x480 YV12 source: %.3f ms per frame (best of %d rounds)\n", function,
+                        best, kRounds);
         }
     } catch (const AsifError& e) {
         std::fprintf(stderr, "%s\n", e.what());
