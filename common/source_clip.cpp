@@ -12,12 +12,16 @@ std::string lowerExtension(const std::string& fileName)
     return ext;
 }
 
-IAsifClipPtr trim(IAsifScriptEnvironment& env, const IAsifClipPtr& source, int first, int last)
+// Frames first..last of the source; last = -1 means to the end. A piece
+// between touching cuts is empty and skipped; a piece that ends on frame 0 is
+// asked for as one frame (Trim's last = 0 would mean "to the end").
+void addPiece(std::vector<IAsifClipPtr>& pieces, IAsifScriptEnvironment& env, const IAsifClipPtr& source, int first, int last)
 {
+    if (last != -1 && last < first) return;
     env.ClipArg(source);
     env.IntArg(first);
-    env.IntArg(last);
-    return env.InvokeWithClipResult("Trim");
+    env.IntArg(last == -1 ? 0 : last == 0 ? -1 : last);
+    pieces.push_back(env.InvokeWithClipResult("Trim"));
 }
 
 } // namespace
@@ -48,10 +52,9 @@ IAsifClipPtr BuildEditorSourceClip(IAsifScriptEnvironment& env, const std::strin
     if (cuts.empty()) return source;
 
     std::vector<IAsifClipPtr> pieces;
-    if (cuts.front().CutStart > 0) pieces.push_back(trim(env, source, 0, cuts.front().CutStart - 1));
-    for (size_t i = 0; i + 1 < cuts.size(); ++i)
-        pieces.push_back(trim(env, source, cuts[i].CutEnd + 1, cuts[i + 1].CutStart - 1));
-    if (cuts.back().CutEnd < frames - 1) pieces.push_back(trim(env, source, cuts.back().CutEnd + 1, 0));
+    if (cuts.front().CutStart > 0) addPiece(pieces, env, source, 0, cuts.front().CutStart - 1);
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) addPiece(pieces, env, source, cuts[i].CutEnd + 1, cuts[i + 1].CutStart - 1);
+    if (cuts.back().CutEnd < frames - 1) addPiece(pieces, env, source, cuts.back().CutEnd + 1, -1);
 
     if (pieces.empty()) throw EInitializationFailed("Nothing left after cutting");
     if (pieces.size() == 1) return pieces.front();
