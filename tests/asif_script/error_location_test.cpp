@@ -23,6 +23,8 @@ struct LocationCase {
     int line;             // what the preview reads; -1 = no location
 };
 
+void PrintTo(const LocationCase& c, std::ostream* os) { *os << c.title; }
+
 class ErrorLocation : public ::testing::TestWithParam<LocationCase> {};
 
 TEST_P(ErrorLocation, TextAndLineAsThePreviewReadsThem)
