@@ -101,6 +101,8 @@ TEST_F(CallResolution, OptionalAndNamedArguments)
     // Function names are case-insensitive, as is the method form.
     EXPECT_EQ(eval("BIG.framecount").asInt(), 7);
     EXPECT_EQ(message("Width(small, 1)"), "Script error: Invalid arguments to function \"Width\"");
+    EXPECT_EQ(message("MidStr(\"abc\", 1, lenght=2)"), "Script error: MidStr does not have a named argument \"lenght\"");
+    EXPECT_EQ(message("GetParity(small, n=1.5)"), "Script error: Invalid arguments to function \"GetParity\"");
     EXPECT_EQ(message("Tirm(0, 1)"), "Script error: there is no function named \"Tirm\"");
 }
 

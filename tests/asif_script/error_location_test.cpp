@@ -1,5 +1,7 @@
 // Error texts and their locations, read back the way the editor's preview does.
 #include "core/environment.h"
+
+#include <asif/asif.h>
 #include "script_test_util.h"
 #include "test_clips.h"
 
@@ -81,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"backslash inside a row", "x = 1\ny = 1 \\ 2",
                      "Script error: '\\' may only stand at the start or end of a text row\n(Eval, line 2, column 7)",
                      2},
+        LocationCase{"columns count characters, not bytes", "x = 1\ny = \"\xC3\xA4\xC3\xB6\" + )",
+                     "Script error: syntax error\n(Eval, line 2, column 12)", 2},
         LocationCase{"Assert has no suffix", "x = 1\nAssert(x == 2, \"x must be 2\")", "x must be 2", -1},
         LocationCase{"Assert inside a function has no suffix", "function F() {\nAssert(false)\n}\nF()",
                      "Assert: assertion failed", -1},
@@ -100,6 +104,32 @@ TEST(ErrorLocationDetails, VersionCheckTextAfterTheLastLineFeed)
     Environment env;
     std::string error = errorOf(env, "assert(false,string(versionnumber()))", "Eval");
     EXPECT_EQ(error.substr(error.rfind('\n') + 1), "2.600000");
+}
+
+// The whole road through the C interface, as the programs' binding takes it.
+TEST(ErrorLocationDetails, ThroughTheCInterface)
+{
+    AsifLibrary* library = InitializeAsif();
+    AsifEnvironment* env = NewAsifScriptEnvironment(library);
+    AVSValueStruct result;
+    CharArg("assert(false,string(versionnumber()))", nullptr, env);
+    Invoke(&result, "Eval", env);
+    ASSERT_EQ(result.Errors, 1);
+    EXPECT_STREQ(result.StringVal, "2.600000");
+
+    CharArg("x = 1\n\nx.Tirm(0,10)", nullptr, env);
+    Invoke(&result, "Eval", env);
+    ASSERT_EQ(result.Errors, 1);
+    EXPECT_STREQ(result.StringVal, "Script error: there is no function named \"Tirm\"\n(Eval, line 3)");
+    EXPECT_EQ(previewLine(result.StringVal), 3);
+
+    CharArg("function Shared(x) { return x * 2 }\nShared(21)", nullptr, env);
+    Invoke(&result, "Eval", env);
+    ASSERT_EQ(result.Errors, 0);
+    EXPECT_EQ(result.IntVal, 42);
+    EXPECT_TRUE(FunctionExists("shared", env)); // script functions persist in the environment
+    DeleteAsifScriptEnvironment(env);
+    DeInitializeAsif(library);
 }
 
 TEST(ErrorLocationDetails, ImportedFileIsTheUnit)

@@ -220,7 +220,7 @@ TEST(Statements, FunctionParameters)
     EXPECT_EQ(env.eval("function Pass(clip c, int \"a\") { return G(c, a) }\nPass(c)", "Eval").asString(), "7/none");
     // Wrong types and unknown names do not match.
     EXPECT_EQ(messageOf(env, "G(c, 1.5)"), "Script error: Invalid arguments to function \"G\"");
-    EXPECT_EQ(messageOf(env, "G(c, zz=1)"), "Script error: Invalid arguments to function \"G\"");
+    EXPECT_EQ(messageOf(env, "G(c, zz=1)"), "Script error: G does not have a named argument \"zz\"");
     EXPECT_EQ(messageOf(env, "G(c, 1, a=2)"), "Script error: Invalid arguments to function \"G\"");
     EXPECT_EQ(messageOf(env, "function Bad(\"a\", b) { }"),
               "Script error: an optional parameter cannot be followed by a required one");
