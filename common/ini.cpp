@@ -286,7 +286,7 @@ std::string IniFile::toText() const
 
 void IniFile::save(const std::string& path) const
 {
-    writeFile(path, toText());
+    writeFileReplacing(path, toText());
 }
 
 IniFile::Section* IniFile::find(std::string_view section)

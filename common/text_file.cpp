@@ -194,6 +194,17 @@ void writeFile(const std::string& path, std::string_view data)
     }
 }
 
+void writeFileReplacing(const std::string& path, std::string_view data)
+{
+    const std::string temporary = path + ".tmp";
+    writeFile(temporary, data);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        throw std::runtime_error("Cannot create file \"" + path + "\". " + systemMessage(error));
+    }
+}
+
 std::string_view trimBlanks(std::string_view text)
 {
     size_t begin = 0, end = text.size();
