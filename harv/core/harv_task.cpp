@@ -5,6 +5,7 @@
 
 #include "common/filter_list.h"
 #include "common/source_clip.h"
+#include "common/text_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -79,7 +80,7 @@ THarvTask::THarvTask(const std::string& FilterOrder, const std::string& InputFil
             auto it = std::find_if(values.begin(), values.end(), [&](const auto& kv) { return sameText(kv.first, name); });
             const bool selected = it != values.end();
             std::string value = selected ? it->second : std::string();
-            if (value.empty() && FOwner && FOwner->Ini()) value = FOwner->Ini()->ReadString("DEFAULTS", name, "");
+            if (value.empty() && FOwner && FOwner->Ini()) value = FOwner->Ini()->readString("DEFAULTS", name, "");
             FPlugins.push_back(cls->Create(value, selected));
         } catch (const EAsifException&) {
             // This kind's functions cannot be had: the job goes without it.
@@ -229,7 +230,7 @@ void THarvTask::Configure(int Index)
     if (plugin.GetConfiguration() == pcVideo) clip = PreviewChain(Index);
     std::string newDefault;
     plugin.Configure(*FScriptEnvironment, clip, newDefault);
-    if (!newDefault.empty() && FOwner && FOwner->Ini()) FOwner->Ini()->WriteString("DEFAULTS", plugin.GetName(), newDefault);
+    if (!newDefault.empty() && FOwner && FOwner->Ini()) FOwner->Ini()->writeString("DEFAULTS", plugin.GetName(), newDefault);
 }
 
 void THarvTask::CollectMetrics()
@@ -334,5 +335,5 @@ void THarvTask::WriteProject()
     if (!header.CutList.empty()) lines.push_back("CUTLIST=" + header.CutList);
     lines.emplace_back();
     lines.insert(lines.end(), sections.begin(), sections.end());
-    harv::WriteFileReplacing(FOutputFile, harv::JoinLines(lines));
+    vshared::writeFileReplacing(FOutputFile, harv::JoinLines(lines));
 }

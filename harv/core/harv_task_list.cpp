@@ -2,6 +2,7 @@
 #include "harv/core/harv_text.h"
 
 #include "common/source_clip.h"
+#include "common/text_file.h"
 
 #include <QProcess>
 #include <QString>
@@ -29,7 +30,7 @@ std::string ProgramDirectory()
     return exe.parent_path().string() + "/";
 }
 
-THarvTaskList::THarvTaskList(const std::string& PluginPath, THarvIni* Ini, THarvTaskListHost* Host,
+THarvTaskList::THarvTaskList(const std::string& PluginPath, vshared::IniFile* Ini, THarvTaskListHost* Host,
                              const THarvPluginClassDynArray& Filters, const TAvisynthFilters& FunctionList)
     : FHost(Host ? Host : &FNoHost), FPluginPath(PluginPath), FIni(Ini), FFilters(Filters), FFunctionList(FunctionList),
       FEditorPath(ProgramDirectory() + "velto")
@@ -54,20 +55,23 @@ int THarvTaskList::AddTask(const std::string& InputFile, const std::string& Outp
 int THarvTaskList::LoadTasks(const std::string& FileName, std::string& Errors)
 {
     Errors.clear();
-    THarvIni file(FileName);
-    file.Load();
-    if (file.ReadInteger("MAIN", "Version", 22) != 22) return 0;
-    const int projects = file.ReadInteger("MAIN", "ProjectCount", 0);
+    const vshared::IniFile file = vshared::IniFile::load(FileName);
+    if (file.readInteger("MAIN", "Version", 22) != 22) return 0;
+    const int projects = file.readInteger("MAIN", "ProjectCount", 0);
     int count = projects;
     for (int i = 0; i < projects; ++i) {
         const std::string section = "Project" + std::to_string(i);
-        const auto values = file.ReadSectionValues(section);
+        const std::vector<std::string> lines = file.sectionLines(section);
         std::string settings;
-        for (size_t k = 3; k < values.size(); ++k) settings += values[k].first + "=" + values[k].second + "\r\n";
+        for (size_t k = 3; k < lines.size(); ++k) {
+            std::string_view key, value;
+            if (!vshared::splitKeyValue(lines[k], key, value)) key = lines[k];
+            settings += std::string(key) + "=" + std::string(value) + "\r\n";
+        }
         try {
-            FTasks.push_back(std::make_unique<THarvTask>(file.ReadString(section, "FilterOrder", ""),
-                                                         file.ReadString(section, "SourceFile", ""),
-                                                         file.ReadString(section, "DestinationFile", ""), FFilters,
+            FTasks.push_back(std::make_unique<THarvTask>(file.readString(section, "FilterOrder", ""),
+                                                         file.readString(section, "SourceFile", ""),
+                                                         file.readString(section, "DestinationFile", ""), FFilters,
                                                          settings, this));
         } catch (const std::exception& e) {
             // A bad settings text fails only its own job, like a missing source.
@@ -86,7 +90,7 @@ std::string THarvTaskList::TasksText() const
     return text;
 }
 
-void THarvTaskList::SaveTasks(const std::string& FileName) const { harv::WriteFileReplacing(FileName, TasksText()); }
+void THarvTaskList::SaveTasks(const std::string& FileName) const { vshared::writeFileReplacing(FileName, TasksText()); }
 
 THarvTask& THarvTaskList::GetItem(int index) const
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The job list: owns the jobs, starts waiting ones within the running-job
 // limit, reacts when a run ends, and keeps the job file.
-#include "harv/core/harv_ini.h"
+#include "common/ini.h"
 #include "harv/core/harv_task.h"
 
 #include "common/filter_list.h"
@@ -48,7 +48,7 @@ class THarvTaskList {
 public:
     using TSourceOpener = std::function<IAsifClipPtr(IAsifScriptEnvironment& env, const std::string& path)>;
 
-    THarvTaskList(const std::string& PluginPath, THarvIni* Ini, THarvTaskListHost* Host = nullptr,
+    THarvTaskList(const std::string& PluginPath, vshared::IniFile* Ini, THarvTaskListHost* Host = nullptr,
                   const THarvPluginClassDynArray& Filters = PluginClasses(), const TAvisynthFilters& FunctionList = FilterList());
     ~THarvTaskList();
     THarvTaskList(const THarvTaskList&) = delete;
@@ -91,7 +91,7 @@ public:
     uint8_t DefaultPriority() const { return FDefaultPriority; }
     void SetDefaultPriority(int priority);
     bool Cancelled() const { return FCancelled; }
-    THarvIni* Ini() const { return FIni; }
+    vshared::IniFile* Ini() const { return FIni; }
     THarvTaskListHost& Host() { return *FHost; }
     const THarvPluginClassDynArray& Filters() const { return FFilters; }
     const TAvisynthFilters& FunctionList() const { return FFunctionList; }
@@ -132,7 +132,7 @@ private:
     std::string FPluginPath;
     int FMaxThreads = 1;
     std::string FSavedBy = "THarvTaskList";
-    THarvIni* FIni;
+    vshared::IniFile* FIni;
     bool FCancelled = false;
     uint8_t FDefaultPriority = 0;
     const THarvPluginClassDynArray& FFilters;

@@ -178,7 +178,7 @@ TEST(TFMOutput, FailuresAndEmptyClip)
     missing.FLogPath = "/nonexistent/tfm.txt";
     TStrings out;
     THarvProjectHeader header;
-    EXPECT_THROW(missing.ProcessLog({}, out, header), EHarvException);
+    EXPECT_THROW(missing.ProcessLog({}, out, header), std::runtime_error);
 }
 
 TEST(TFMAndTelecideLog, MatchesFromTheFileMetricsFromTheLines)

@@ -52,8 +52,8 @@ std::string messageOf(F f)
 TEST(HarvTask, CreationSelectsKindsTakesDefaultsAndOrders)
 {
     TestFolder folder;
-    THarvIni ini;
-    ini.WriteString("DEFAULTS", "Crop", "2,2,4,4");
+    vshared::IniFile ini;
+    ini.writeString("DEFAULTS", "Crop", "2,2,4,4");
     THarvTaskList list("", &ini, nullptr, nineKinds());
     const std::string video = folder.Video("a.avi", "x");
     list.AddTask(video, video + ".vpj", "Telecide=\r\nCrop=\r\nResize=640,360,Spline16\r\n");
@@ -103,7 +103,7 @@ TEST(HarvTask, FilterOrderExchangesIntoPlace)
 TEST(HarvTask, SettingsTextAndJobFileRoundTrip)
 {
     TestFolder folder;
-    THarvIni ini;
+    vshared::IniFile ini;
     THarvTaskList list("", &ini, nullptr, nineKinds());
     const std::string a = folder.Video("a.avi", "x"), b = folder.Video("b.mkv", "x");
     list.AddTask(a, a + ".vpj", "Cutter=10,20\r\nTelecide=\r\nDecimate=\r\nTFM=\r\n");
@@ -138,7 +138,7 @@ TEST(HarvTask, SettingsTextAndJobFileRoundTrip)
 TEST(HarvTaskList, JobFileVersionsAndFailedJobs)
 {
     TestFolder folder;
-    THarvIni ini;
+    vshared::IniFile ini;
     const std::string a = folder.Video("a.avi", "x");
     auto load = [&](const std::string& text, std::string& errors) {
         std::ofstream(folder.Path("j.tasks"), std::ios::binary) << text;
@@ -189,7 +189,7 @@ TEST(HarvTaskList, LimitsAndStatusRules)
 TEST(HarvTask, ConfigureRules)
 {
     TestFolder folder;
-    THarvIni ini;
+    vshared::IniFile ini;
     THarvTaskList list("", &ini, nullptr, nineKinds());
     const std::string a = folder.Video("a.avi", "x");
     list.AddTask(a, "o.vpj", "Decimate=\r\nResize=\r\nSCXvid=\r\n");
@@ -206,7 +206,7 @@ TEST(HarvTask, ConfigureRules)
     });
     task.Configure(8);
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(ini.ReadString("DEFAULTS", "Resize", ""), "1024,480,Bicubic");
+    EXPECT_EQ(ini.readString("DEFAULTS", "Resize", ""), "1024,480,Bicubic");
     EXPECT_EQ(messageOf([&] { task.Configure(5); }), "The plugin SCXvid has no configuration.");
     SetPluginDialog("Resize", nullptr);
 }
