@@ -257,3 +257,14 @@ TEST_F(HarvRun, NoEditorWhenTheLastJobFails)
     EXPECT_FALSE(f.host.Has("error: Couldn't start"));
     EXPECT_TRUE(f.host.Has("error: Video file not found."));
 }
+
+TEST_F(HarvRun, AnEmptyClipStillWritesItsProject)
+{
+    RunFixture f;
+    f.gate->Open();
+    f.Add("e", "frames=0", "ProbeSafe=\r\n");
+    f.list.Start();
+    RunUntilIdle(f.list);
+    EXPECT_EQ(f.list.Count(), 0);
+    EXPECT_NE(readAll(f.folder.Path("e.vpj")).find("\r\n\r\n[ProbeSafe]\r\n0 0\r\n"), std::string::npos);
+}
