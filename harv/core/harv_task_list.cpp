@@ -1,4 +1,5 @@
 #include "harv/core/harv_task_list.h"
+#include "harv/core/collector_paths.h"
 #include "harv/core/harv_text.h"
 
 #include "common/source_clip.h"
@@ -21,14 +22,6 @@ std::string joined(const std::vector<std::string>& messages)
 }
 
 } // namespace
-
-std::string ProgramDirectory()
-{
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "./";
-    return exe.parent_path().string() + "/";
-}
 
 THarvTaskList::THarvTaskList(const std::string& PluginPath, vshared::IniFile* Ini, THarvTaskListHost* Host,
                              const THarvPluginClassDynArray& Filters, const TAvisynthFilters& FunctionList)

@@ -145,6 +145,3 @@ private:
     std::condition_variable FEventSignal;
     std::deque<TEvent> FEvents;
 };
-
-// Folder of the running program's executable, ending with "/".
-std::string ProgramDirectory();

@@ -15,6 +15,7 @@ struct Command {
 
 const Command commands[] = {
     {"render", "render SCRIPT [-o FILE|-]   evaluate a script and write its clip as YUV4MPEG2", renderCommand},
+    {"collect", "collect VIDEO... [-o PROJECT] [--plugins LIST] [--jobs N]   collect metrics into projects", collectCommand},
 };
 
 int usage(FILE* out)
