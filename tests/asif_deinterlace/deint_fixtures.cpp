@@ -6,6 +6,8 @@
 #include "core/video_info.h"
 #include "filters/hints.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -26,16 +28,19 @@ InterlacedMaterial interlacedMaterial(const std::string& graph, bool tff, int fr
     std::string tag;
     for (char c : graph) tag += isalnum(static_cast<unsigned char>(c)) ? c : '_';
     std::string base = "deint_" + tag + "_" + size + "_" + std::to_string(frames);
-    std::string input = "-f lavfi -i '" + graph + "' -frames:v " + std::to_string(2 * frames);
-    std::string progressive = ffmpegFixture(base + "_60p.yuv", input + " -pix_fmt yuv420p -f rawvideo");
+    std::string input = "-f lavfi -i '" + graph + "'";
+    std::string progressive = ffmpegFixture(base + "_60p.yuv", input + " -frames:v " + std::to_string(2 * frames) +
+                                                                   " -pix_fmt yuv420p -f rawvideo");
     std::string interlaced =
         ffmpegFixture(base + (tff ? "_tff" : "_bff") + ".yuv",
                       input + " -vf tinterlace=mode=" + (tff ? "interleave_top" : "interleave_bottom") +
-                          " -pix_fmt yuv420p -f rawvideo");
+                          " -frames:v " + std::to_string(frames) + " -pix_fmt yuv420p -f rawvideo");
     InterlacedMaterial m;
     m.tff = tff;
     m.progressive = loadRawYV12(progressive, width, height, 60, 1, 0);
     m.interlaced = loadRawYV12(interlaced, width, height, 30, 1, tff ? IT_TFF : IT_BFF);
+    if (m.progressive->vi().num_frames != 2 * frames || m.interlaced->vi().num_frames != frames)
+        ADD_FAILURE() << "unexpected fixture length for " << graph;
     return m;
 }
 
@@ -63,7 +68,8 @@ double fieldPsnr(const Frame& a, const Frame& b, bool top)
     for (int y = top ? 0 : 1; y < a.height(0); y += 2) {
         const uint8_t* ra = a.read(0) + y * a.pitch(0);
         const uint8_t* rb = b.read(0) + y * b.pitch(0);
-        for (int x = 0; x < a.rowSize(0); ++x) {
+        const int step = a.pixelType() == CS_YUY2 ? 2 : 1; // luma bytes of YUY2
+        for (int x = 0; x < a.rowSize(0); x += step) {
             double d = double(ra[x]) - double(rb[x]);
             sum += d * d;
             ++count;

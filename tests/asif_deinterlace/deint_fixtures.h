@@ -31,7 +31,7 @@ asif::FramePtr truthFor(const InterlacedMaterial& m, int k, bool top);
 // True when rows of the given field are identical in every plane.
 bool sameField(const asif::Frame& a, const asif::Frame& b, bool top);
 
-// PSNR over the rows of one field of the luma (or YUY2) plane; 99 when equal.
+// PSNR over the luma samples of the rows of one field; 99 when equal.
 double fieldPsnr(const asif::Frame& a, const asif::Frame& b, bool top);
 
 // The frame with the missing field filled by repeating the kept field's rows.

@@ -50,30 +50,30 @@ std::vector<Deinterlacer> deinterlacers()
         return [=](Environment& env, const ClipPtr& c, bool) { return call(env, name, c, {}); };
     };
     return {
-        {"KernelDeint", kernel("KernelDeint", false, false), sameAsOrder, 1.0},
-        {"KernelDeint sharp", kernel("KernelDeint", true, false), sameAsOrder, 1.0},
-        {"KernelDeint sharp twoway", kernel("KernelDeint", true, true), sameAsOrder, 1.0},
-        {"LeakKernelDeint sharp", kernel("LeakKernelDeint", true, false), sameAsOrder, 1.0},
-        {"TDeint cubic", tdeint(0, true), sameAsOrder, 1.0},
-        {"TDeint ELA", tdeint(1, true), sameAsOrder, 1.0},
-        {"TDeint kernel", tdeint(2, false), sameAsOrder, 1.0},
-        {"TDeint sharp kernel", tdeint(2, true), sameAsOrder, 1.0},
-        {"TDeint ELA-2", tdeint(3, true), sameAsOrder, 1.0},
+        {"KernelDeint", kernel("KernelDeint", false, false), sameAsOrder, 2.0},
+        {"KernelDeint sharp", kernel("KernelDeint", true, false), sameAsOrder, 2.0},
+        {"KernelDeint sharp twoway", kernel("KernelDeint", true, true), sameAsOrder, 2.0},
+        {"LeakKernelDeint sharp", kernel("LeakKernelDeint", true, false), sameAsOrder, 2.0},
+        {"TDeint cubic", tdeint(0, true), sameAsOrder, 2.0},
+        {"TDeint ELA", tdeint(1, true), sameAsOrder, 2.0},
+        {"TDeint kernel", tdeint(2, false), sameAsOrder, 2.0},
+        {"TDeint sharp kernel", tdeint(2, true), sameAsOrder, 2.0},
+        {"TDeint ELA-2", tdeint(3, true), sameAsOrder, 2.0},
         {"TDeint blend", tdeint(4, true), sameAsOrder, 0.0},
         {"TDeint bi-directional blend", tdeint(5, true), sameAsOrder, 0.0},
         {"SangNom order=1", [](Environment& env, const ClipPtr& c, bool) {
              return call(env, "SangNom", c, {{"order", Value(1)}, {"aa", Value(48)}});
-         }, [](bool) { return true; }, 1.0},
+         }, [](bool) { return true; }, 2.0},
         {"SangNom order=0", [](Environment& env, const ClipPtr& c, bool) {
              return call(env, "SangNom", c, {{"order", Value(0)}, {"aa", Value(48)}});
-         }, [](bool) { return false; }, 1.0},
-        {"NNEDI", noArgs("NNEDI"), sameAsOrder, 1.0},
-        {"NNEDI2", noArgs("NNEDI2"), sameAsOrder, 1.0},
-        {"NNEDI3", noArgs("NNEDI3"), sameAsOrder, 1.0},
-        {"EEDI3", noArgs("EEDI3"), sameAsOrder, 1.0},
+         }, [](bool) { return false; }, 2.0},
+        {"NNEDI", noArgs("NNEDI"), sameAsOrder, 2.0},
+        {"NNEDI2", noArgs("NNEDI2"), sameAsOrder, 2.0},
+        {"NNEDI3", noArgs("NNEDI3"), sameAsOrder, 2.0},
+        {"EEDI3", noArgs("EEDI3"), sameAsOrder, 2.0},
         {"FieldDeinterlace interpolate", [](Environment& env, const ClipPtr& c, bool) {
              return call(env, "FieldDeinterlace", c, {{"blend", Value(false)}, {"dthreshold", Value(7)}});
-         }, [](bool) { return true; }, 1.0},
+         }, [](bool) { return true; }, 2.0},
     };
 }
 
