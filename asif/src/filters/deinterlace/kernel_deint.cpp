@@ -32,18 +32,6 @@ FramePtr KernelDeintClip::frame(int n)
     FramePtr out = newFrame(vi_);
     copyField(*cur, *out, keepTop);
 
-    // Reference field for the kernel's high-pass part.
-    FramePtr twowayRef;
-    if (opt_.twoway) {
-        twowayRef = newFrame(vi_);
-        for (int i = 0; i < cur->planeCount(); ++i) {
-            PlaneRows c = planeRows(*cur, i), p = planeRows(*prev, i);
-            MutablePlaneRows r = writableRows(*twowayRef, i);
-            for (int y = keepTop ? 1 : 0; y < c.height; y += 2) averageRow(r.row(y), c.row(y), p.row(y), c.width);
-        }
-    }
-    const Frame& ref = opt_.twoway ? *twowayRef : *prev;
-
     // Luma masks by rebuilt row, for chroma that follows luma.
     const int lumaWidth = cur->rowSize(0);
     const bool linkChroma = opt_.linked && opt_.threshold > 0;
@@ -52,14 +40,26 @@ FramePtr KernelDeintClip::frame(int n)
 
     forEachRebuiltRow(*cur, keepTop, [&](int plane, int y) {
         thread_local std::vector<uint8_t> scratch;
-        PlaneRows c = planeRows(*cur, plane), p = planeRows(*prev, plane), r = planeRows(ref, plane);
+        PlaneRows c = planeRows(*cur, plane), p = planeRows(*prev, plane);
         MutablePlaneRows o = writableRows(*out, plane);
         const int w = c.width;
         const uint8_t* kept[4] = {c.row(y - 3), c.row(y - 1), c.row(y + 1), c.row(y + 3)};
-        const uint8_t* refRows[5] = {r.row(y - 4), r.row(y - 2), r.row(y), r.row(y + 2), r.row(y + 4)};
+        // High-pass part from the previous frame's rebuilt field (with twoway averaged with this frame's).
+        const uint8_t* prevRows[5] = {p.row(y - 4), p.row(y - 2), p.row(y), p.row(y + 2), p.row(y + 4)};
+        const uint8_t* curRows[5] = {c.row(y - 4), c.row(y - 2), c.row(y), c.row(y + 2), c.row(y + 4)};
         uint8_t* dst = o.row(y);
-        kernelRow(dst, kept, refRows, w, opt_.sharp);
+        if (opt_.twoway)
+            kernelRow(dst, kept, prevRows, curRows, w, opt_.sharp);
+        else
+            kernelRow(dst, kept, prevRows, w, opt_.sharp);
         if (opt_.threshold == 0 && !opt_.map) return;
+
+        const RowPair pairs[3] = {{c.row(y), p.row(y)}, {c.row(y - 1), p.row(y - 1)}, {c.row(y + 1), p.row(y + 1)}};
+        const bool needMask = opt_.map || linkChroma || (yuy2 && opt_.linked);
+        if (opt_.threshold > 0 && !needMask) {
+            keepStaticWhere(dst, c.row(y), pairs, 3, opt_.threshold, w);
+            return;
+        }
 
         if (scratch.size() < size_t(w)) scratch.resize(size_t(w));
         uint8_t* mask = scratch.data();
@@ -73,9 +73,7 @@ FramePtr KernelDeintClip::frame(int n)
             const uint8_t* m1 = &lumaMasks[size_t(fieldRow(2 * y - f + 2, lumaHeight) / 2) * size_t(lumaWidth)];
             for (int x = 0; x < w; ++x) mask[x] = m0[2 * x] | m0[2 * x + 1] | m1[2 * x] | m1[2 * x + 1];
         } else {
-            motionRow(mask, c.row(y), p.row(y), opt_.threshold, w, false);
-            motionRow(mask, c.row(y - 1), p.row(y - 1), opt_.threshold, w, true);
-            motionRow(mask, c.row(y + 1), p.row(y + 1), opt_.threshold, w, true);
+            motionMask(mask, pairs, 3, opt_.threshold, w);
             if (yuy2 && opt_.linked)
                 for (int x = 0; x + 3 < w; x += 4) mask[x + 1] = mask[x + 3] = mask[x] | mask[x + 2];
             if (linkChroma && plane == 0) std::copy(mask, mask + w, &lumaMasks[size_t(y / 2) * size_t(lumaWidth)]);

@@ -26,7 +26,28 @@ constexpr int kSharpKept1 = 34, kSharpCentre = 10, kSharpRef2 = -7, kSharpKept3 
 
 } // namespace
 
-void kernelRow(uint8_t* dst, const uint8_t* const kept[4], const uint8_t* const ref[5], int width, bool sharp)
+namespace {
+
+// Ref rows from one frame, or averaged from two.
+struct OneRef {
+    const uint8_t* const* rows;
+#ifdef __SSE2__
+    __m128i load16(int i, int x) const { return load(rows[i] + x); }
+#endif
+    int at(int i, int x) const { return rows[i][x]; }
+};
+
+struct TwoRefs {
+    const uint8_t* const* a;
+    const uint8_t* const* b;
+#ifdef __SSE2__
+    __m128i load16(int i, int x) const { return _mm_avg_epu8(load(a[i] + x), load(b[i] + x)); }
+#endif
+    int at(int i, int x) const { return (a[i][x] + b[i][x] + 1) >> 1; }
+};
+
+template <typename Ref>
+void kernelRowWith(uint8_t* dst, const uint8_t* const kept[4], const Ref& ref, int width, bool sharp)
 {
     int x = 0;
 #ifdef __SSE2__
@@ -34,7 +55,7 @@ void kernelRow(uint8_t* dst, const uint8_t* const kept[4], const uint8_t* const 
         const __m128i eight = _mm_set1_epi16(8);
         for (; x + 16 <= width; x += 16) {
             __m128i k1 = load(kept[1] + x), k2 = load(kept[2] + x);
-            __m128i r1 = load(ref[1] + x), r2 = load(ref[2] + x), r3 = load(ref[3] + x);
+            __m128i r1 = ref.load16(1, x), r2 = ref.load16(2, x), r3 = ref.load16(3, x);
             auto half = [&](auto widen) {
                 __m128i k = _mm_slli_epi16(_mm_add_epi16(widen(k1), widen(k2)), 3);
                 __m128i hp = _mm_sub_epi16(_mm_slli_epi16(widen(r2), 1), _mm_add_epi16(widen(r1), widen(r3)));
@@ -48,8 +69,8 @@ void kernelRow(uint8_t* dst, const uint8_t* const kept[4], const uint8_t* const 
         const __m128i w4 = _mm_set1_epi16(kSharpRef4), round = _mm_set1_epi16(32);
         for (; x + 16 <= width; x += 16) {
             __m128i k0 = load(kept[0] + x), k1 = load(kept[1] + x), k2 = load(kept[2] + x), k3 = load(kept[3] + x);
-            __m128i r0 = load(ref[0] + x), r1 = load(ref[1] + x), r2 = load(ref[2] + x), r3 = load(ref[3] + x),
-                    r4 = load(ref[4] + x);
+            __m128i r0 = ref.load16(0, x), r1 = ref.load16(1, x), r2 = ref.load16(2, x), r3 = ref.load16(3, x),
+                    r4 = ref.load16(4, x);
             auto half = [&](auto widen) {
                 __m128i plus = _mm_add_epi16(_mm_mullo_epi16(_mm_add_epi16(widen(k1), widen(k2)), w1),
                                              _mm_mullo_epi16(widen(r2), w0));
@@ -64,18 +85,89 @@ void kernelRow(uint8_t* dst, const uint8_t* const kept[4], const uint8_t* const 
 #endif
     if (!sharp) {
         for (; x < width; ++x) {
-            int v = kNormalKept * (kept[1][x] + kept[2][x]) + kNormalCentre * ref[2][x] +
-                    kNormalSide * (ref[1][x] + ref[3][x]);
+            int v = kNormalKept * (kept[1][x] + kept[2][x]) + kNormalCentre * ref.at(2, x) +
+                    kNormalSide * (ref.at(1, x) + ref.at(3, x));
             dst[x] = clampByte((v + 8) >> 4);
         }
     } else {
         for (; x < width; ++x) {
-            int v = kSharpKept1 * (kept[1][x] + kept[2][x]) + kSharpCentre * ref[2][x] +
-                    kSharpRef2 * (ref[1][x] + ref[3][x]) + kSharpKept3 * (kept[0][x] + kept[3][x]) +
-                    kSharpRef4 * (ref[0][x] + ref[4][x]);
+            int v = kSharpKept1 * (kept[1][x] + kept[2][x]) + kSharpCentre * ref.at(2, x) +
+                    kSharpRef2 * (ref.at(1, x) + ref.at(3, x)) + kSharpKept3 * (kept[0][x] + kept[3][x]) +
+                    kSharpRef4 * (ref.at(0, x) + ref.at(4, x));
             dst[x] = clampByte((v + 32) >> 6);
         }
     }
+}
+
+// Calls done(x, movingVector) for each 16 samples and doneScalar(x, moving) for the tail.
+template <typename Vector, typename Scalar>
+void forMotion(const RowPair* pairs, int pairCount, int threshold, int width, Vector&& vector, Scalar&& scalar)
+{
+    int x = 0;
+    threshold = std::clamp(threshold, 0, 255);
+#ifdef __SSE2__
+    const __m128i thr = _mm_set1_epi8(char(uint8_t(threshold)));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= width; x += 16) {
+        __m128i over = zero;
+        for (int i = 0; i < pairCount; ++i)
+            over = _mm_or_si128(over, _mm_subs_epu8(absDiff(load(pairs[i].a + x), load(pairs[i].b + x)), thr));
+        vector(x, _mm_xor_si128(_mm_cmpeq_epi8(over, zero), _mm_set1_epi8(-1)));
+    }
+#else
+    (void)vector;
+#endif
+    for (; x < width; ++x) {
+        bool moving = false;
+        for (int i = 0; i < pairCount; ++i) {
+            int d = pairs[i].a[x] - pairs[i].b[x];
+            moving |= (d < 0 ? -d : d) > threshold;
+        }
+        scalar(x, moving);
+    }
+}
+
+} // namespace
+
+void kernelRow(uint8_t* dst, const uint8_t* const kept[4], const uint8_t* const ref[5], int width, bool sharp)
+{
+    kernelRowWith(dst, kept, OneRef{ref}, width, sharp);
+}
+
+void kernelRow(uint8_t* dst, const uint8_t* const kept[4], const uint8_t* const refA[5], const uint8_t* const refB[5],
+               int width, bool sharp)
+{
+    kernelRowWith(dst, kept, TwoRefs{refA, refB}, width, sharp);
+}
+
+void motionMask(uint8_t* mask, const RowPair* pairs, int pairCount, int threshold, int width)
+{
+    forMotion(
+        pairs, pairCount, threshold, width,
+        [&](int x, auto moving) {
+#ifdef __SSE2__
+            store(mask + x, moving);
+#else
+            (void)x, (void)moving;
+#endif
+        },
+        [&](int x, bool moving) { mask[x] = moving ? 0xFF : 0; });
+}
+
+void keepStaticWhere(uint8_t* dst, const uint8_t* self, const RowPair* pairs, int pairCount, int threshold, int width)
+{
+    forMotion(
+        pairs, pairCount, threshold, width,
+        [&](int x, auto moving) {
+#ifdef __SSE2__
+            store(dst + x, _mm_or_si128(_mm_and_si128(moving, load(dst + x)), _mm_andnot_si128(moving, load(self + x))));
+#else
+            (void)x, (void)moving;
+#endif
+        },
+        [&](int x, bool moving) {
+            if (!moving) dst[x] = self[x];
+        });
 }
 
 void cubicRow(uint8_t* dst, const uint8_t* const kept[4], int width)
@@ -121,24 +213,6 @@ void blendRow(uint8_t* dst, const uint8_t* up, const uint8_t* self, const uint8_
     }
 #endif
     for (; x < width; ++x) dst[x] = uint8_t((up[x] + 2 * self[x] + down[x] + 2) >> 2);
-}
-
-void motionRow(uint8_t* mask, const uint8_t* a, const uint8_t* b, int threshold, int width, bool accumulate)
-{
-    int x = 0;
-#ifdef __SSE2__
-    const __m128i thr = _mm_set1_epi8(char(uint8_t(std::clamp(threshold, 0, 255))));
-    const __m128i zero = _mm_setzero_si128();
-    for (; x + 16 <= width; x += 16) {
-        __m128i over = _mm_subs_epu8(absDiff(load(a + x), load(b + x)), thr);
-        __m128i moving = _mm_xor_si128(_mm_cmpeq_epi8(over, zero), _mm_set1_epi8(-1));
-        store(mask + x, accumulate ? _mm_or_si128(moving, load(mask + x)) : moving);
-    }
-#endif
-    for (; x < width; ++x) {
-        uint8_t moving = (a[x] > b[x] ? a[x] - b[x] : b[x] - a[x]) > threshold ? 0xFF : 0;
-        mask[x] = accumulate ? uint8_t(mask[x] | moving) : moving;
-    }
 }
 
 void keepStatic(uint8_t* dst, const uint8_t* self, const uint8_t* mask, int width)

@@ -92,17 +92,6 @@ FramePtr TDeintClip::deinterlace(int n, bool keepTop, bool tff)
     FramePtr out = newFrame(vi_);
     copyField(*cur, *out, keepTop);
 
-    // Temporal average of the rebuilt field, the kernel's high-pass source.
-    FramePtr average;
-    if (opt_.type == 2 || opt_.type == 5) {
-        average = newFrame(vi_);
-        for (int i = 0; i < cur->planeCount(); ++i) {
-            PlaneRows b = planeRows(before, i), a = planeRows(after, i);
-            MutablePlaneRows r = writableRows(*average, i);
-            for (int y = keepTop ? 1 : 0; y < b.height; y += 2) averageRow(r.row(y), b.row(y), a.row(y), b.width);
-        }
-    }
-
     forEachRebuiltRow(*cur, keepTop, [&](int plane, int y) {
         thread_local std::vector<uint8_t> scratch;
         PlaneRows c = planeRows(*cur, plane), p = planeRows(*prev, plane), nx = planeRows(*next, plane);
@@ -123,37 +112,37 @@ FramePtr TDeintClip::deinterlace(int n, bool keepTop, bool tff)
             edgeDirectedRow(dst, kept[0], kept[1], kept[2], kept[3], w, yuy2, opt_.type == 1 ? kElaRadius : kEla2Radius,
                             0);
             break;
-        case 2: {
-            PlaneRows r = planeRows(*average, plane);
-            const uint8_t* ref[5] = {r.row(y - 4), r.row(y - 2), r.row(y), r.row(y + 2), r.row(y + 4)};
-            kernelRow(dst, kept, ref, w, opt_.sharp);
+        case 2: { // high-pass part from the average of the two nearest fields of this parity
+            const uint8_t* a[5] = {early.row(y - 4), early.row(y - 2), early.row(y), early.row(y + 2), early.row(y + 4)};
+            const uint8_t* b[5] = {late.row(y - 4), late.row(y - 2), late.row(y), late.row(y + 2), late.row(y + 4)};
+            kernelRow(dst, kept, a, b, w, opt_.sharp);
             break;
         }
         case 4:
             blendRow(dst, kept[1], c.row(y), kept[2], w);
             break;
-        default: { // 5: spatial and temporal averages, averaged
-            PlaneRows r = planeRows(*average, plane);
+        default: // 5: spatial and temporal averages, averaged
             averageRow(mask, kept[1], kept[2], w);
-            averageRow(dst, mask, r.row(y), w);
+            averageRow(dst, early.row(y), late.row(y), w);
+            averageRow(dst, mask, dst, w);
             break;
         }
-        }
 
+        const RowPair pairs[5] = {{early.row(y), late.row(y)},
+                                  {c.row(y - 1), p.row(y - 1)},
+                                  {c.row(y - 1), nx.row(y - 1)},
+                                  {c.row(y + 1), p.row(y + 1)},
+                                  {c.row(y + 1), nx.row(y + 1)}};
         const int thr = plane == 0 || yuy2 ? opt_.mthreshL : opt_.mthreshC;
-        motionRow(mask, early.row(y), late.row(y), thr, w, false);
-        for (int k : {y - 1, y + 1}) {
-            motionRow(mask, c.row(k), p.row(k), thr, w, true);
-            motionRow(mask, c.row(k), nx.row(k), thr, w, true);
+        const bool chromaBytesApart = yuy2 && opt_.mthreshC != opt_.mthreshL;
+        if (!opt_.map && !chromaBytesApart) {
+            keepStaticWhere(dst, c.row(y), pairs, 5, thr, w);
+            return;
         }
-        if (yuy2 && opt_.mthreshC != opt_.mthreshL) {
-            // Chroma bytes of YUY2 get their own threshold.
+        motionMask(mask, pairs, 5, thr, w);
+        if (chromaBytesApart) { // chroma bytes of YUY2 get their own threshold
             std::vector<uint8_t> chromaMask(static_cast<size_t>(w));
-            motionRow(chromaMask.data(), early.row(y), late.row(y), opt_.mthreshC, w, false);
-            for (int k : {y - 1, y + 1}) {
-                motionRow(chromaMask.data(), c.row(k), p.row(k), opt_.mthreshC, w, true);
-                motionRow(chromaMask.data(), c.row(k), nx.row(k), opt_.mthreshC, w, true);
-            }
+            motionMask(chromaMask.data(), pairs, 5, opt_.mthreshC, w);
             for (int x = 1; x < w; x += 2) mask[x] = chromaMask[size_t(x)];
         }
         if (opt_.map)
