@@ -95,6 +95,27 @@ TEST(PostprocessorLines, ChangeExactlyTheFramesHintedCombed)
     }
 }
 
+// The same lines as script text, in the order of a generated script (the
+// hints are stamped directly here, standing in for FieldHint).
+TEST(PostprocessorLines, EvaluateAsWrittenInTheScript)
+{
+    InterlacedMaterial m = interlacedMaterial(cameraLike("testsrc2"), true, 6);
+    const std::string marks = "+--++-";
+    ClipPtr hinted = withHints(m.interlaced, marks);
+    for (const Line& line : postprocessorLines()) {
+        SCOPED_TRACE(line.text);
+        Environment env;
+        env.setVar("source", Value(m.interlaced));
+        env.setVar("hinted", Value(hinted));
+        Value result = env.eval("source\nVeltoPreMatchClip = last\nhinted\n" + std::string(line.text) + "\n", "test.avs");
+        ASSERT_TRUE(result.isClip());
+        ClipPtr out = result.asClip();
+        ASSERT_EQ(out->vi().num_frames, hinted->vi().num_frames);
+        for (int n = 0; n < out->vi().num_frames; ++n)
+            EXPECT_EQ(samePixels(*out->getFrame(n), *hinted->getFrame(n)), marks[size_t(n)] == '-') << "frame " << n;
+    }
+}
+
 TEST(TelecideHints, PicksTheClipByHint)
 {
     ClipPtr base = testing_support::numberedClip(3, 64, 16);
