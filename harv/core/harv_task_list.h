@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// The collector's caption, written after "SAVEDBY=" in its projects.
+inline constexpr const char* CollectorCaption = "Velto Metrics Collector 8.11";
+
 // What the job list asks of the program around it: the progress display, the
 // main window's state and messages. Every call comes on the list's thread
 // except EventsPosted.

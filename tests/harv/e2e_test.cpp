@@ -74,7 +74,7 @@ std::string collect(const TestFolder& folder, const std::string& video, const st
 {
     RecordingHost host;
     THarvTaskList list("", nullptr, &host, nineKinds());
-    list.SetSavedBy("Velto Metrics Collector 8.11");
+    list.SetSavedBy(CollectorCaption);
     const std::string output = folder.Path(name);
     list.AddTask(video, output, settings, order);
     list.Start();
@@ -211,6 +211,7 @@ TEST_F(HarvEndToEnd, CommandLineCollect)
     EXPECT_NE(output.find("[job 1] Telecide, Decimate: " + copy), std::string::npos) << output;
     EXPECT_NE(output.find("[job 1] frame 0/"), std::string::npos) << output;
     EXPECT_NE(output.find("[job 1] done: " + copy + ".vpj"), std::string::npos) << output;
+    EXPECT_EQ(vshared::readTextFile(copy + ".vpj").rfind("[VELTO V2]\r\nSAVEDBY=Velto Metrics Collector 8.11\r\n", 0), 0u);
     velto::Project p;
     readBack(copy + ".vpj", copy, p);
     EXPECT_EQ(matchText(p).substr(0, 5), "ccnnc");

@@ -1,6 +1,7 @@
 #include "harv/core/debug_log.h"
 #include "harv/core/harv_task_list.h"
 #include "harv/core/harv_text.h"
+#include "harv/core/source_shaping_plugins.h"
 
 #include "harv_test_support.h"
 
@@ -267,4 +268,28 @@ TEST_F(HarvRun, AnEmptyClipStillWritesItsProject)
     RunUntilIdle(f.list);
     EXPECT_EQ(f.list.Count(), 0);
     EXPECT_NE(readAll(f.folder.Path("e.vpj")).find("\r\n\r\n[ProbeSafe]\r\n0 0\r\n"), std::string::npos);
+}
+
+TEST_F(HarvRun, ConfigureShowsTheChainUpToThePlugin)
+{
+    RunFixture f;
+    vshared::IniFile ini;
+    THarvTaskList list("", &ini, nullptr, TestKinds());
+    list.SetSourceOpener(OpenTestSource);
+    list.AddTask(f.folder.Video("c", "frames=40"), f.folder.Path("c.vpj"), "Cutter=0,9\r\nCrop=\r\nProbe=\r\n");
+    THarvTask& task = list.GetItem(0);
+    int frames = -1;
+    SetPluginDialog("Crop", [&](THarvPlugin& plugin, IAsifScriptEnvironment&, const IAsifClipPtr& video, std::string& newDefault) {
+        frames = video->GetVideoInfo().num_frames;
+        dynamic_cast<TCrop&>(plugin).Left = 4;
+        newDefault = plugin.GetSettings();
+    });
+    task.Configure(1);
+    SetPluginDialog("Crop", nullptr);
+    EXPECT_EQ(frames, 30); // after the Cutter in front of it
+    EXPECT_EQ(task.GetItem(1).GetSettings(), "4,0,0,0");
+    EXPECT_EQ(ini.readString("DEFAULTS", "Crop", ""), "4,0,0,0");
+    // The new default reaches jobs created afterwards.
+    list.AddTask(f.folder.Path("c"), f.folder.Path("d.vpj"), "Crop=\r\n");
+    EXPECT_EQ(list.GetItem(1).GetItem(1).GetSettings(), "4,0,0,0");
 }

@@ -213,7 +213,8 @@ int collectCommand(const std::vector<std::string>& args)
     ConsoleHost host;
     THarvTaskList list(options.pluginDir, &ini, &host);
     list.SetMaxThreads(jobs);
-    list.SetSavedBy("velto-cli collect");
+    list.SetSavedBy(CollectorCaption);
+    list.SetDefaultPriority(3); // normal: an idle worker would only run on otherwise idle cores
     int failures = 0;
     for (const std::string& video : options.videos) {
         const std::string output = options.output.empty() ? video + ".vpj" : options.output;
