@@ -3,11 +3,12 @@
 // and TFM with Telecide's metrics.
 #include "harv/core/harv_plugin.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
-// Settings records: their bytes, padding included, are the settings text.
-#pragma pack(push, 1)
+// Settings records: their bytes, padding included, are the settings text. The
+// padding is explicit, so the natural layout is the file layout (checked below).
 struct TTelecideSettings {
     uint8_t guide = 0;
     uint8_t vthresh = 50;
@@ -51,8 +52,8 @@ struct TTFMSettings {
     std::string D2V() const;
     void SetD2V(const std::string& path); // cut to 2048 bytes
 };
-#pragma pack(pop)
 
+static_assert(std::endian::native == std::endian::little);
 static_assert(sizeof(TTelecideSettings) == 24);
 static_assert(offsetof(TTelecideSettings, nt) == 4 && offsetof(TTelecideSettings, order) == 8);
 static_assert(offsetof(TTelecideSettings, y0) == 12 && offsetof(TTelecideSettings, post) == 20);
