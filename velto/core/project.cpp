@@ -279,9 +279,11 @@ bool Project::AddFreezeFrame(int32_t startFrame, int32_t endFrame, int32_t repla
             if (range.FFrom >= startFrame && range.FFrom <= endFrame) return false;
         }
     }
+    // After the last entry that starts before it; ranges with the same start
+    // (only forced ones can have it) keep the order in which they came.
     int position = 0;
     for (int i = Freeze.Count() - 1; i >= 0; --i) {
-        if (Freeze[i].FStartFrame < startFrame) {
+        if (Freeze[i].FStartFrame <= startFrame) {
             position = i + 1;
             break;
         }
