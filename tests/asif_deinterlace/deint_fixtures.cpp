@@ -28,13 +28,15 @@ InterlacedMaterial interlacedMaterial(const std::string& graph, bool tff, int fr
     std::string tag;
     for (char c : graph) tag += isalnum(static_cast<unsigned char>(c)) ? c : '_';
     std::string base = "deint_" + tag + "_" + size + "_" + std::to_string(frames);
-    std::string input = "-f lavfi -i '" + graph + "'";
-    std::string progressive = ffmpegFixture(base + "_60p.yuv", input + " -frames:v " + std::to_string(2 * frames) +
+    std::string progressive = ffmpegFixture(base + "_60p.yuv", "-f lavfi -i '" + graph + "' -frames:v " +
+                                                                   std::to_string(2 * frames) +
                                                                    " -pix_fmt yuv420p -f rawvideo");
+    // Interlaced from the very frames of the progressive file (some sources are random).
     std::string interlaced =
         ffmpegFixture(base + (tff ? "_tff" : "_bff") + ".yuv",
-                      input + " -vf tinterlace=mode=" + (tff ? "interleave_top" : "interleave_bottom") +
-                          " -frames:v " + std::to_string(frames) + " -pix_fmt yuv420p -f rawvideo");
+                      "-f rawvideo -pix_fmt yuv420p -s " + size + " -r 60 -i '" + progressive +
+                          "' -vf tinterlace=mode=" + (tff ? "interleave_top" : "interleave_bottom") + " -frames:v " +
+                          std::to_string(frames) + " -pix_fmt yuv420p -f rawvideo");
     InterlacedMaterial m;
     m.tff = tff;
     m.progressive = loadRawYV12(progressive, width, height, 60, 1, 0);

@@ -62,7 +62,7 @@ TEST(PixelTypes, YUY2IsDeinterlacedLikeYV12)
     }
 }
 
-TEST(PixelTypes, RGBIsRefused)
+TEST(PixelTypes, RGBAndTooSmallPicturesAreRefused)
 {
     ClipPtr rgb = asRGB32(testing_support::numberedClip(3, 64, 16));
     std::vector<Call> all = calls();
@@ -73,6 +73,16 @@ TEST(PixelTypes, RGBIsRefused)
             ADD_FAILURE() << c.name << " accepted RGB32";
         } catch (const AsifError& e) {
             EXPECT_EQ(std::string(e.what()), std::string(c.name) + ": YV12 or YUY2 data only");
+        }
+    }
+    ClipPtr flat = testing_support::numberedClip(3, 64, 2);
+    for (const Call& c : all) {
+        Environment env;
+        try {
+            apply(env, c, flat);
+            ADD_FAILURE() << c.name << " accepted a picture of two rows";
+        } catch (const AsifError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(c.name) + ": height must be at least 4");
         }
     }
     Environment env;

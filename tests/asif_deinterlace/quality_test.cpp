@@ -149,3 +149,38 @@ TEST(DeinterlacerQuality, StaticSceneStaysUntouched)
 }
 
 } // namespace
+
+namespace {
+
+// Double rate: output frames 2k and 2k+1 keep the first and the second field
+// of input frame k, each compared with the progressive frame of its time.
+TEST(DeinterlacerQuality, DoubleRateKeepsEachFieldInTurn)
+{
+    InterlacedMaterial m = interlacedMaterial(cameraLike("testsrc2"), false, 3);
+    struct Case {
+        const char* name;
+        std::vector<Argument> args;
+    };
+    const std::vector<Case> cases = {
+        {"SangNom", {{"order", Value(2)}}},
+        {"NNEDI3", {{"field", Value(-2)}}},
+        {"TDeint", {{"mode", Value(1)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Environment env;
+        ClipPtr out = call(env, c.name, m.interlaced, c.args).asClip();
+        ASSERT_EQ(out->vi().num_frames, 6);
+        EXPECT_EQ(out->vi().fps_numerator, 60u);
+        for (int n = 0; n < 6; ++n) {
+            bool top = n % 2 == 1; // BFF: the bottom field first
+            FramePtr in = m.interlaced->getFrame(n / 2), res = out->getFrame(n);
+            ASSERT_TRUE(sameField(*res, *in, top)) << "frame " << n;
+            FramePtr truth = m.progressive->getFrame(n);
+            EXPECT_GT(fieldPsnr(*res, *truth, !top), fieldPsnr(*lineDoubled(*in, top), *truth, !top) + 1.0)
+                << "frame " << n;
+        }
+    }
+}
+
+} // namespace

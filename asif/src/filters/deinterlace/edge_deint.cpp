@@ -11,7 +11,6 @@ EdgeDeintClip::EdgeDeintClip(ClipPtr child, EdgeDeintOptions options)
     : FilterClip(std::move(child)), opt_(std::move(options))
 {
     requireYV12OrYUY2(vi_, opt_.name);
-    if (vi_.height < 2) throw AsifError(opt_.name + ": height must be at least 2");
     if (opt_.doubleRate) {
         vi_.num_frames *= 2;
         setFrameRate(vi_, vi_.fps_numerator * 2, vi_.fps_denominator);

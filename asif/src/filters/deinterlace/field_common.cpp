@@ -10,6 +10,7 @@ namespace asif::deint {
 void requireYV12OrYUY2(const VideoInfo& vi, const std::string& name)
 {
     if (!hasVideo(vi) || !(isYV12(vi) || isYUY2(vi))) throw AsifError(name + ": YV12 or YUY2 data only");
+    if (vi.height < 4) throw AsifError(name + ": height must be at least 4");
 }
 
 PlaneRows planeRows(const Frame& frame, int planeIndex)

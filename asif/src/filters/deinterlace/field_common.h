@@ -8,7 +8,8 @@
 
 namespace asif::deint {
 
-// Rejects every pixel type but YV12/I420 and YUY2: "<name>: YV12 or YUY2 data only".
+// Rejects every pixel type but YV12/I420 and YUY2 ("<name>: YV12 or YUY2 data
+// only") and pictures too small to hold two fields in every plane.
 void requireYV12OrYUY2(const VideoInfo& vi, const std::string& name);
 
 // The same row of the same field, reflected into 0..height-1 (height >= 2).

@@ -42,7 +42,6 @@ FieldDeinterlaceClip::FieldDeinterlaceClip(ClipPtr child, FieldDeinterlaceOption
     : FilterClip(std::move(child)), opt_(std::move(options))
 {
     requireYV12OrYUY2(vi_, kName);
-    if (vi_.height < 2) throw AsifError("FieldDeinterlace: height must be at least 2");
     if (!opt_.ovr.empty()) readOverrides(opt_.ovr);
 }
 

@@ -23,7 +23,6 @@ TDeintClip::TDeintClip(ClipPtr child, TDeintOptions options)
     : FilterClip(std::move(child)), opt_(std::move(options))
 {
     requireYV12OrYUY2(vi_, kName);
-    if (vi_.height < 2) throw AsifError("TDeint: height must be at least 2");
     if (opt_.mode != 0 && opt_.mode != 1) throw AsifError("TDeint: mode must be 0 or 1");
     if (opt_.order < -1 || opt_.order > 1) throw AsifError("TDeint: order must be -1, 0 or 1");
     if (opt_.field < -1 || opt_.field > 1) throw AsifError("TDeint: field must be -1, 0 or 1");

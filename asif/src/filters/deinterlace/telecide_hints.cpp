@@ -2,7 +2,6 @@
 
 #include "core/error.h"
 #include "core/video_info.h"
-#include "filters/deinterlace/field_common.h"
 #include "filters/hints.h"
 
 namespace asif::deint {
@@ -19,7 +18,7 @@ TelecideHintsClip::TelecideHintsClip(ClipPtr hinted, ClipPtr alt, ClipPtr clean,
     : Clip(hinted->vi()), hinted_(std::move(hinted)), alt_(std::move(alt)), clean_(clean ? std::move(clean) : hinted_),
       unknown_(unknown ? std::move(unknown) : hinted_)
 {
-    deint::requireYV12OrYUY2(vi_, "TelecideHints");
+    if (!isYV12(vi_) && !isYUY2(vi_)) throw AsifError("TelecideHints: YV12 or YUY2 data only");
     for (const ClipPtr& c : {alt_, clean_, unknown_})
         if (!compatible(vi_, c->vi())) throw AsifError("TelecideHints: incompatible clips");
 }
