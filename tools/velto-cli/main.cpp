@@ -15,6 +15,8 @@ struct Command {
 
 const Command commands[] = {
     {"render", "render SCRIPT [-o FILE|-]   evaluate a script and write its clip as YUV4MPEG2", renderCommand},
+    {"export", "export PROJECT.vpj [--plugin-dir DIR]   write the overrides, timecodes and script beside a project",
+     exportCommand},
 };
 
 int usage(FILE* out)
