@@ -194,9 +194,10 @@ std::string sectionSplice(const Project& project)
     for (const Run& run : runs)
         text += "PresetClip" + std::to_string(run.preset) + ".Trim(" + std::to_string(run.first) + "," +
                 std::to_string(run.last) + ")+";
-    text = ReplaceAllNoCase(text, "Trim(0,0)+", "Trim(0,1).deleteframe(1)+");
+    // A first run of frame 0 alone must not read as the whole clip; the last
+    // run has no "+" and keeps Trim(0,0), which is the whole one-frame clip.
     if (!text.empty()) text.pop_back();
-    return text;
+    return ReplaceAllNoCase(text, "Trim(0,0)+", "Trim(0,1).deleteframe(1)+");
 }
 
 std::string fieldHintLine(const Project& project)
