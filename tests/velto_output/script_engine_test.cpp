@@ -176,6 +176,15 @@ TEST(GeneratedScriptsInTheEngine, TypeOneProjects)
              p.Frames[9].PostProcess = true;
              p.AddNoDecimate(40, 44);
          }},
+        {"a lone frame after the last range", ProjectTypeFieldMatching, 101, {},
+         [](Project& p) { p.AddNoDecimate(95, 99); }},
+        {"two frames after the last range", ProjectTypeFieldMatching, 102, {},
+         [](Project& p) { p.AddNoDecimate(95, 99); }},
+        {"one decimated frame before the first range", ProjectTypeFieldMatching, 20, {},
+         [](Project& p) {
+             p.Distance = 2;
+             p.AddNoDecimate(2, 3);
+         }},
         {"decimation off", ProjectTypeFieldMatching, 50, {},
          [](Project& p) {
              p.WithDecimation = false;
