@@ -243,7 +243,8 @@ TEST(GeneratedScriptsInTheEngine, ErrorInAPresetIsReportedWithItsBodyLine)
     p.AddSection(10, 1, 0);
     p.AddSection(20, 2, 0);
     PresetFunctionList functions;
-    const std::string text = JoinEntries(MakeOverrideList(p, &functions, true)) + "converttorgb32()";
+    const std::string text = PreviewScriptText(p, &functions);
+    EXPECT_EQ(text.substr(text.size() - 20), "\r\nconverttorgb32()\r\n");
     TAsifScriptEnvironment env;
     setVideoSource(env, 30);
     try {

@@ -394,6 +394,13 @@ std::string withPrologue(TextEntries entries, const PluginContext& plugins)
 
 } // namespace
 
+std::string PreviewScriptText(const Project& project, PresetFunctionList* functions)
+{
+    TextEntries entries = MakeOverrideList(project, functions, true);
+    entries.push_back("converttorgb32()");
+    return JoinEntries(entries);
+}
+
 std::string FullScriptText(const Project& project, const PluginContext& plugins)
 {
     return withPrologue(MakeOverrideList(project, nullptr, false), plugins);

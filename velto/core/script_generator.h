@@ -60,6 +60,10 @@ std::string CropLine(const Project& project);
 // functions the text names), each line ending with CR LF.
 std::string ScriptPrologue(const std::string& scriptText, const PluginContext& plugins);
 
+// The text the preview evaluates: the preview form of the full script (its
+// preset functions recorded in `functions`) and the line "converttorgb32()".
+std::string PreviewScriptText(const Project& project, PresetFunctionList* functions);
+
 // The whole text of the full script as SaveAvs writes it and "Preview Avs"
 // shows it: the loading prologue as the first entry, then the script.
 std::string FullScriptText(const Project& project, const PluginContext& plugins);
