@@ -12,11 +12,28 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <sstream>
 #include <unistd.h>
 
 using namespace asif;
 using namespace testing_support;
+
+namespace {
+// A frame line of the log: a frame-type letter and six integers, single spaces.
+bool isStatLine(const std::string& line)
+{
+    if (line.size() < 2 || std::string("ipbs").find(line[0]) == std::string::npos || line[1] != ' ') return false;
+    std::istringstream in(line.substr(2));
+    std::string word;
+    int count = 0;
+    while (std::getline(in, word, ' ')) {
+        size_t digits = word.size() > 1 && word[0] == '-' ? 1 : 0;
+        if (word.size() == digits || word.find_first_not_of("0123456789", digits) != std::string::npos) return false;
+        ++count;
+    }
+    return count == 6;
+}
+} // namespace
 
 namespace {
 
@@ -88,8 +105,7 @@ TEST(SCXvid, MarksSceneCutsAsIntraFramesInAWellFormedLog)
         EXPECT_EQ(third, "");
         std::vector<std::string> lines = dataLines(log);
         ASSERT_EQ(lines.size(), size_t(3 * kSceneLength));
-        const std::regex layout("[ipbs]( -?[0-9]+){6}");
-        for (const std::string& l : lines) EXPECT_TRUE(std::regex_match(l, layout)) << l;
+        for (const std::string& l : lines) EXPECT_TRUE(isStatLine(l)) << l;
         EXPECT_EQ(intraFrames(lines), (std::vector<int>{0, kSceneLength, 2 * kSceneLength}));
     }
     if (!HasFailure()) std::filesystem::remove(log);
