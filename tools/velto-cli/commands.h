@@ -5,3 +5,5 @@
 // Each command takes its arguments (after the command word) and returns the exit code.
 int renderCommand(const std::vector<std::string>& args);
 int collectCommand(const std::vector<std::string>& args);
+// Writes the overrides, timecodes and full script of a project beside it.
+int exportCommand(const std::vector<std::string>& args);
