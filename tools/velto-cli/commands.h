@@ -4,3 +4,4 @@
 
 // Each command takes its arguments (after the command word) and returns the exit code.
 int renderCommand(const std::vector<std::string>& args);
+int guideCommand(const std::vector<std::string>& args);

@@ -15,6 +15,8 @@ struct Command {
 
 const Command commands[] = {
     {"render", "render SCRIPT [-o FILE|-]   evaluate a script and write its clip as YUV4MPEG2", renderCommand},
+    {"guide", "guide PROJECT.vpj [--sections all|N] [--with-decimation on|off] [--settings FILE]\n"
+              "      run pattern guidance over the project's sections (N counts from 0) and save it", guideCommand},
 };
 
 int usage(FILE* out)
