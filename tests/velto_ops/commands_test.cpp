@@ -380,6 +380,7 @@ struct PresetFixture : EditorFixture {
         for (int id = 1; id <= 5; ++id) project.AddPreset("P" + std::to_string(id), id, "");
         project.GetSection(0)->FPreset = uint8_t(presets[0]);
         for (size_t i = 1; i < presets.size(); ++i) addSection(int(i) * 10, presets[i]);
+        project.UpdateSectionList();
         goTo(current * 10 + 3);
     }
     std::vector<int> presets() const
@@ -409,6 +410,8 @@ TEST_P(PresetCommands, ChooseThePresetOfTheCurrentSection)
     if (c.after != c.before) {
         EXPECT_GT(fx.observer.sectionListChanges, changes);
     }
+    for (int i = 0; i < fx.project.GetSectionCount(); ++i)
+        EXPECT_EQ(fx.project.Sections.Text(i), fx.project.SectionEntryText(*fx.project.GetSection(i))) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -20,10 +20,13 @@ int32_t currentPreset(const Editor& editor)
     return editor.project().SectionInfo(editor.CurrentFrame()).Preset;
 }
 
-void sectionsChanged(Editor& editor)
+// The presets of sections first..last changed: their entry texts follow
+// (the others' texts are unchanged), the list is shown again, the frame redrawn.
+void sectionsChanged(Editor& editor, int first, int last)
 {
     Project& project = editor.project();
-    project.UpdateSectionList();
+    for (int i = std::max(first, 0); i <= last && i < project.GetSectionCount(); ++i)
+        project.Sections.SetText(i, project.SectionEntryText(*project.GetSection(i)));
     if (project.Observer) project.Observer->SectionListChanged();
     editor.Redraw();
 }
@@ -34,7 +37,7 @@ void setCurrentSectionPreset(Editor& editor, int32_t preset)
     const int index = project.SectionIndexOf(editor.CurrentFrame());
     if (index < 0) return;
     project.GetSection(index)->FPreset = uint8_t(preset);
-    sectionsChanged(editor);
+    sectionsChanged(editor, index, index);
 }
 
 TCustomList* selectedList(Editor& editor)
@@ -436,7 +439,7 @@ void ExtendPresetBack(Editor& editor)
         return;
     }
     for (int i = earlier + 1; i < index; ++i) project.GetSection(i)->FPreset = preset;
-    sectionsChanged(editor);
+    sectionsChanged(editor, earlier + 1, index - 1);
 }
 
 // ---- custom lists ----
