@@ -384,3 +384,43 @@ TEST(FrameMapKeeper, NoticesAChangedCycleLength)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EditorSettingsKeys, LoadAndStoreTheOperationsSettings)
+{
+    EditorSettings settings;
+    settings.SwitchMethod = 2;
+    settings.PGUseCCNNN = false;
+    settings.PGEdgeCutoff = 3;
+    settings.PGFrameLimit = 44;
+    settings.PGCPenalty = 2.5;
+    settings.PatterguidanceDecimation = false;
+    settings.SwapCustomList = false;
+    settings.VThresh = 31;
+    settings.WithDecimation = false;
+    settings.NodecimateC = true;
+    EditorFixture fx(5);
+    fx.editor.LoadSettings(settings);
+    EXPECT_EQ(fx.editor.SwitchMethod, SwitchPCOnly);
+    EXPECT_FALSE(fx.editor.PGUseCCNNN);
+    EXPECT_EQ(fx.editor.FPGEdgeCutoff, 3);
+    EXPECT_EQ(fx.editor.FPGFrameLimit, 44);
+    EXPECT_DOUBLE_EQ(fx.editor.FCPenalty, 2.5);
+    EXPECT_FALSE(fx.editor.PatterguidanceDecimation);
+    EXPECT_FALSE(fx.editor.SwapCustomList);
+    EXPECT_EQ(fx.project.VThreshold, 31);
+    EXPECT_FALSE(fx.project.WithDecimation);
+    EXPECT_TRUE(fx.project.NodecimateC);
+
+    fx.editor.FPGFrameLimit = 12;
+    fx.editor.PGUseC = false;
+    EditorSettings stored;
+    fx.editor.StoreSettings(stored);
+    EXPECT_EQ(stored.PGFrameLimit, 12);
+    EXPECT_FALSE(stored.PGUseC);
+    EXPECT_EQ(stored.SwitchMethod, 2);
+    EXPECT_EQ(stored.VThresh, 31);
+}
+
+} // namespace
