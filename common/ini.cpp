@@ -55,6 +55,19 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b)
 
 std::optional<int32_t> parseInteger(std::string_view text)
 {
+    // Short plain decimal numbers, the common case, directly.
+    if (!text.empty() && text.size() <= 9) {
+        size_t i = text[0] == '-' ? 1 : 0;
+        if (i < text.size()) {
+            int32_t value = 0;
+            for (; i < text.size(); ++i) {
+                char c = text[i];
+                if (c < '0' || c > '9') break;
+                value = value * 10 + (c - '0');
+            }
+            if (i == text.size()) return text[0] == '-' ? -value : value;
+        }
+    }
     bool negative = false;
     if (!text.empty() && text.front() == '-') {
         negative = true;
@@ -128,16 +141,25 @@ std::string formatFloat(double value)
     std::string out = negative ? "-" : "";
     if (exponent < -5 || exponent >= 15) {
         out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += "E" + std::to_string(exponent);
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        out += 'E';
+        out += std::to_string(exponent);
     } else if (exponent < 0) {
-        out += "0." + std::string(size_t(-exponent - 1), '0') + digits;
+        out += "0.";
+        out.append(size_t(-exponent - 1), '0');
+        out += digits;
     } else {
         size_t integerDigits = size_t(exponent) + 1;
         if (digits.size() <= integerDigits) {
-            out += digits + std::string(integerDigits - digits.size(), '0');
+            out += digits;
+            out.append(integerDigits - digits.size(), '0');
         } else {
-            out += digits.substr(0, integerDigits) + "." + digits.substr(integerDigits);
+            out.append(digits, 0, integerDigits);
+            out += '.';
+            out.append(digits, integerDigits);
         }
     }
     return out;
@@ -163,7 +185,17 @@ IniDocument IniDocument::fromText(std::string utf8Text)
     IniDocument doc;
     doc.text_ = std::make_unique<std::string>(std::move(utf8Text));
     Section* current = nullptr;
-    for (std::string_view raw : splitLines(*doc.text_)) {
+    const std::string& text = *doc.text_;
+    const char* data = text.data();
+    const size_t size = text.size();
+    size_t start = 0;
+    while (start < size) {
+        // The next line end: CR LF, LF or a lone CR.
+        size_t end = start;
+        while (end < size && (static_cast<unsigned char>(data[end]) > '\r' || (data[end] != '\n' && data[end] != '\r')))
+            ++end;
+        std::string_view raw(data + start, end - start);
+        start = end + ((end + 1 < size && data[end] == '\r' && data[end + 1] == '\n') ? 2 : 1);
         std::string_view line;
         if (!keptLine(raw, line)) continue;
         std::string_view name;

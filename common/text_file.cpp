@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -65,6 +66,31 @@ size_t validUtf8Length(const unsigned char* p, size_t avail)
     return length;
 }
 
+bool isPlainUtf8(std::string_view bytes)
+{
+    auto data = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t size = bytes.size(), i = 0;
+    while (i < size) {
+        // Eight ASCII bytes at a time.
+        if (i + 8 <= size) {
+            uint64_t block;
+            std::memcpy(&block, data + i, 8);
+            if (!(block & 0x8080808080808080ull)) {
+                i += 8;
+                continue;
+            }
+        }
+        if (data[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = validUtf8Length(data + i, size - i);
+        if (!length) return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string decodeUtf16(std::string_view bytes, bool bigEndian)
 {
     std::string out;
@@ -121,6 +147,17 @@ std::string decodeText(std::string_view bytes)
     return out;
 }
 
+std::string decodeTextMoving(std::string&& bytes)
+{
+    std::string_view view(bytes);
+    bool utf16 = view.substr(0, 2) == "\xFF\xFE" || view.substr(0, 2) == "\xFE\xFF";
+    if (!utf16 && isPlainUtf8(view)) {
+        if (view.substr(0, 3) == "\xEF\xBB\xBF") bytes.erase(0, 3);
+        return std::move(bytes);
+    }
+    return decodeText(view);
+}
+
 std::string readTextFile(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -131,10 +168,12 @@ std::string readTextFile(const std::string& path)
         ::close(fd);
         throw std::runtime_error("Cannot open file \"" + path + "\". " + systemMessage(EISDIR));
     }
-    if (info.st_size > 0) bytes.reserve(size_t(info.st_size));
-    char buffer[1 << 16];
+    // Read straight into the string; a file that grows meanwhile is read on.
+    size_t used = 0;
+    bytes.resize(info.st_size > 0 ? size_t(info.st_size) + 1 : 65536);
     for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (got < 0) {
             if (errno == EINTR) continue;
             int error = errno;
@@ -142,10 +181,11 @@ std::string readTextFile(const std::string& path)
             throw std::runtime_error("Error reading file \"" + path + "\". " + systemMessage(error));
         }
         if (got == 0) break;
-        bytes.append(buffer, size_t(got));
+        used += size_t(got);
     }
+    bytes.resize(used);
     ::close(fd);
-    return decodeText(bytes);
+    return decodeTextMoving(std::move(bytes));
 }
 
 std::vector<std::string_view> splitLines(std::string_view text)

@@ -11,6 +11,8 @@ namespace vshared {
 
 // Decodes raw file bytes to UTF-8.
 std::string decodeText(std::string_view bytes);
+// The same; valid UTF-8 without byte-order mark is returned without a copy.
+std::string decodeTextMoving(std::string&& bytes);
 
 // Reads and decodes a whole file. Throws std::runtime_error with a message for
 // the user when the file cannot be read.

@@ -57,8 +57,8 @@ TEST(FilterList, NeededFilters)
 {
     TAsifScriptEnvironment env;
     const TAvisynthFilters list{
-        {"DGSource", "dgdecodenv.so", ftNormal},  {"Mpeg2Source", "dgdecode.so", ftNormal},
-        {"DGDecode_Mpeg2Source", "dgdecode.so", ftNormal}, {"Helper", "helper.so", ftSTDCALL},
+        {"DGSource", "dgdecodenv.so", ftNormal},  {"OldSource", "olddecode.so", ftNormal},
+        {"OldDecode_OldSource", "olddecode.so", ftNormal}, {"Helper", "helper.so", ftSTDCALL},
         {"Trim", "trim.so", ftNormal},
     };
     struct Case {
@@ -66,10 +66,10 @@ TEST(FilterList, NeededFilters)
         bool force;
         std::vector<std::string> files;
     } cases[] = {
-        {"DGSource", false, {"dgdecodenv.so"}},                                  // the whole text is the name
-        {"x = DGSource (\"a\")", false, {}},                                     // a blank before "(" is no call
+        {"DGSource", true, {"dgdecodenv.so"}},                                   // the whole text is the name
+        {"x = DGSource (\"a\")", true, {}},                                     // a blank before "(" is no call
         {"function Helper(clip c) {\r\nc\r\n}", false, {}},                     // a definition is no call
-        {"mpeg2source(\"a\").DGDecode_Mpeg2Source(\"b\")", false, {"dgdecode.so"}}, // one file, once
+        {"oldsource(\"a\").OldDecode_OldSource(\"b\")", false, {"olddecode.so"}}, // one file, once
         {"helper(last)", false, {"helper.so"}},
         {"Trim(0,10)", false, {}},                                               // the engine knows Trim
         {"Trim(0,10)", true, {"trim.so"}},                                       // the prologue still loads it

@@ -204,9 +204,12 @@ TEST(Freeze, ValidationTable)
     EXPECT_EQ(p.Freeze.Text(3), "FreezeFrame(31,35,70)");
     EXPECT_EQ(p.GetFreezeFrameRange(20)->FFrom, 15);
     EXPECT_EQ(p.GetFreezeFrameRange(26), nullptr);
-    // Forced ranges skip every check.
+    // Forced ranges skip every check; ranges with the same start keep their order.
     EXPECT_TRUE(p.AddFreezeFrame(15, 12, 15, true));
     EXPECT_EQ(p.Freeze.Text(2), "FreezeFrame(15,12,15)");
+    EXPECT_TRUE(p.AddFreezeFrame(15, 16, 1, true));
+    EXPECT_EQ(p.Freeze.Text(2), "FreezeFrame(15,12,15)");
+    EXPECT_EQ(p.Freeze.Text(3), "FreezeFrame(15,16,1)");
 }
 
 TEST(NoDecimate, SnappingExtensionAndResultBits)

@@ -120,12 +120,19 @@ std::string EditorSettingsPath(const std::string& executablePath)
     size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name.erase(dot);
     name += ".ini";
-    if (::access(folder.c_str(), W_OK) == 0) return (folder == "/" ? "" : folder) + "/" + name;
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) config = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home) config = std::string(home) + "/.config";
-    else config = ".";
-    return config + "/velto/" + name;
+    if (::access(folder.c_str(), W_OK) == 0) {
+        std::string path = folder == "/" ? std::string() : folder;
+        path += '/';
+        path += name;
+        return path;
+    }
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string config(xdg && *xdg ? xdg : home && *home ? home : ".");
+    if (!(xdg && *xdg) && home && *home) config.append("/.config");
+    config.append("/velto/");
+    config.append(name);
+    return config;
 }
 
 } // namespace velto

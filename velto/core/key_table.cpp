@@ -95,8 +95,16 @@ const std::array<KeyEventEntry, KeyEventCount>& defaults()
 std::string keyName(uint8_t code)
 {
     if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return std::string(1, char(code));
-    if (code >= vk::Numpad0 && code <= vk::Numpad0 + 9) return "Num " + std::string(1, char('0' + code - vk::Numpad0));
-    if (code >= vk::F1 && code <= vk::F1 + 23) return "F" + std::to_string(code - vk::F1 + 1);
+    if (code >= vk::Numpad0 && code <= vk::Numpad0 + 9) {
+        std::string name = "Num ";
+        name += char('0' + code - vk::Numpad0);
+        return name;
+    }
+    if (code >= vk::F1 && code <= vk::F1 + 23) {
+        std::string name = "F";
+        name += std::to_string(code - vk::F1 + 1);
+        return name;
+    }
     switch (code) {
     case 0x08: return "Backspace";
     case 0x09: return "Tab";

@@ -41,8 +41,14 @@ std::string FormatTime(double seconds)
     long long s = (total / 1000) % 60;
     long long m = (total / 60000) % 60;
     long long h = total / 3600000;
-    return vshared::zeroPad(h, 2) + ":" + vshared::zeroPad(m, 2) + ":" + vshared::zeroPad(s, 2) + "." +
-           vshared::zeroPad(ms, 3);
+    std::string text = vshared::zeroPad(h, 2);
+    text += ':';
+    text += vshared::zeroPad(m, 2);
+    text += ':';
+    text += vshared::zeroPad(s, 2);
+    text += '.';
+    text += vshared::zeroPad(ms, 3);
+    return text;
 }
 
 Project::Project() = default;
@@ -179,8 +185,13 @@ TSectionInfo Project::SectionInfo(int32_t frame) const
 std::string Project::SectionEntryText(const TSectionEntry& section) const
 {
     double fps = FFPS > 0 ? FFPS : 30;
-    return "#" + vshared::zeroPad(section.FStartFrame, 3) + " (" + FormatTime(section.FStartFrame / fps) + ") " +
-           GetPresetName(section.FPreset);
+    std::string text = "#";
+    text += vshared::zeroPad(section.FStartFrame, 3);
+    text += " (";
+    text += FormatTime(section.FStartFrame / fps);
+    text += ") ";
+    text += GetPresetName(section.FPreset);
+    return text;
 }
 
 void Project::UpdateSectionList()
@@ -268,9 +279,11 @@ bool Project::AddFreezeFrame(int32_t startFrame, int32_t endFrame, int32_t repla
             if (range.FFrom >= startFrame && range.FFrom <= endFrame) return false;
         }
     }
+    // After the last entry that starts before it; ranges with the same start
+    // (only forced ones can have it) keep the order in which they came.
     int position = 0;
     for (int i = Freeze.Count() - 1; i >= 0; --i) {
-        if (Freeze[i].FStartFrame < startFrame) {
+        if (Freeze[i].FStartFrame <= startFrame) {
             position = i + 1;
             break;
         }

@@ -40,12 +40,17 @@ double toFloat(std::string_view text)
 template <size_t N>
 size_t splitFields(std::string_view line, std::string_view delimiters, std::array<std::string_view, N>& fields)
 {
-    size_t count = 0, pos = 0;
+    auto isDelimiter = [&](char c) {
+        for (char d : delimiters)
+            if (c == d) return true;
+        return false;
+    };
+    size_t count = 0, pos = 0, size = line.size();
     while (count < N) {
-        pos = line.find_first_not_of(delimiters, pos);
-        if (pos == std::string_view::npos) break;
-        size_t end = line.find_first_of(delimiters, pos);
-        if (end == std::string_view::npos) end = line.size();
+        while (pos < size && isDelimiter(line[pos])) ++pos;
+        if (pos >= size) break;
+        size_t end = pos;
+        while (end < size && !isDelimiter(line[end])) ++end;
         fields[count++] = line.substr(pos, end - pos);
         pos = end;
     }
