@@ -145,3 +145,62 @@ TEST_F(GuideCli, RefusesATypeZeroProject)
 } // namespace
 
 #endif
+
+#ifdef VELTO_CLI_PATH
+#include "telecine_frames.h"
+
+namespace {
+
+// The collector measures telecined video into a project; guidance over it
+// must give back the film frames.
+class CollectThenGuide : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+
+TEST_P(CollectThenGuide, RestoresTheFilmFrames)
+{
+    const auto [fieldOrder, skip] = GetParam();
+    using namespace ops_test;
+    const std::string raw = testing_support::telecinedRawFixture(fieldOrder, 70, Width, Height);
+    const std::vector<Luma> all = readLuma(raw);
+    ASSERT_GT(all.size(), size_t(skip) + 40);
+    const std::vector<Luma> video(all.begin() + skip, all.end());
+    const std::string name = std::string("telecine_") + fieldOrder + "_from_" + std::to_string(skip) + ".mkv";
+    const std::string encoded = testing_support::ffmpegFixture(
+        name, "-f rawvideo -pix_fmt yuv420p -s 160x120 -r 30000/1001 -i '" + raw + "' -vf trim=start_frame=" +
+                  std::to_string(skip) + ",setpts=PTS-STARTPTS -c:v ffv1 -field_order " +
+                  (std::string(fieldOrder) == "tff" ? "tt" : "bb"));
+
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("collect_guide_" + name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string video_path = (folder / "film.mkv").string(), project = (folder / "film.vpj").string();
+    std::filesystem::copy_file(encoded, video_path);
+    std::ofstream(folder / "velto.ini") << "[MAIN]\r\n";
+    std::string output;
+    ASSERT_EQ(testing_support::runCommand(std::string("cd '") + folder.string() + "' && '" + VELTO_CLI_PATH +
+                                              "' collect film.mkv -o film.vpj 2>&1",
+                                          &output),
+              0)
+        << output;
+    ASSERT_EQ(testing_support::runCommand(std::string("'") + VELTO_CLI_PATH + "' guide '" + project +
+                                              "' --settings '" + (folder / "velto.ini").string() + "' 2>&1",
+                                          &output),
+              0)
+        << output;
+
+    velto::ProjectFileReader reader(project);
+    const int frames = int(reader.Document().sectionLines("MATCHES").size());
+    ASSERT_EQ(frames, int(video.size()));
+    velto::Project guided;
+    guided.SetDefaults();
+    guided.FActualFramecount = reader.Document().readInteger("VELTO V2", "FRAMECOUNT", frames);
+    guided.InitFrames(frames);
+    reader.ReadStage2(guided);
+    EXPECT_EQ(restorationError(guided.Frames, video, guided.Order, filmFrames()), "") << output;
+}
+
+// Top field first only: the collector measures with field order 1 whatever the video.
+INSTANTIATE_TEST_SUITE_P(Cases, CollectThenGuide,
+                         ::testing::Values(std::pair{"tff", 0}, std::pair{"tff", 3}, std::pair{"tff", 4}));
+
+} // namespace
+#endif
