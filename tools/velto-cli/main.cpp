@@ -18,6 +18,8 @@ const Command commands[] = {
     {"collect", "collect VIDEO... [-o PROJECT] [--plugins LIST] [--jobs N]   collect metrics into projects", collectCommand},
     {"export", "export PROJECT.vpj [--plugin-dir DIR]   write the overrides, timecodes and script beside a project",
      exportCommand},
+    {"guide", "guide PROJECT.vpj [--sections all|N] [--with-decimation on|off] [--settings FILE]\n"
+              "      run pattern guidance over the project's sections (N counts from 0) and save it", guideCommand},
 };
 
 int usage(FILE* out)

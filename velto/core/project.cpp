@@ -435,6 +435,7 @@ bool Project::CanDecimate(int32_t frame) const
 
 void Project::UpdateFrameMap()
 {
+    if (DeferFrameMap) return;
     const int32_t count = FrameCount();
     FrameMap.assign(size_t(count), 0);
     RevFrameMap.assign(size_t(count), 0);

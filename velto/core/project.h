@@ -215,6 +215,9 @@ public:
     // ---- decimation and frame maps ----
     bool CanDecimate(int32_t frame) const;
     void UpdateFrameMap();
+    // While set, UpdateFrameMap does nothing: a bulk operation that adds many
+    // ranges clears it and updates the maps once at its end.
+    bool DeferFrameMap = false;
     // Decimation is applied: a type-1 project with decimation enabled.
     bool DecimationApplies() const { return OpenMode == ProjectTypeFieldMatching && WithDecimation; }
 
