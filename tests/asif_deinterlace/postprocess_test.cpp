@@ -95,25 +95,31 @@ TEST(PostprocessorLines, ChangeExactlyTheFramesHintedCombed)
     }
 }
 
-// The same lines as script text, in the order of a generated script (the
-// hints are stamped directly here, standing in for FieldHint).
+// The same lines as script text, in the order of a generated script: the
+// field-hint file marks frames "+" (postprocess) or "-".
 TEST(PostprocessorLines, EvaluateAsWrittenInTheScript)
 {
     InterlacedMaterial m = interlacedMaterial(cameraLike("testsrc2"), true, 6);
     const std::string marks = "+--++-";
-    ClipPtr hinted = withHints(m.interlaced, marks);
+    const std::string hints = ::testing::TempDir() + "postprocess_" + std::to_string(getpid()) + ".fh.txt";
+    {
+        std::ofstream out(hints, std::ios::binary);
+        for (size_t n = 0; n < marks.size(); ++n) out << n << "," << n << "," << marks[n] << "\r\n";
+    }
+    const std::string matched = "source\nVeltoPreMatchClip = last\nFieldHint(ovr=\"" + hints + "\")\n";
     for (const Line& line : postprocessorLines()) {
         SCOPED_TRACE(line.text);
         Environment env;
         env.setVar("source", Value(m.interlaced));
-        env.setVar("hinted", Value(hinted));
-        Value result = env.eval("source\nVeltoPreMatchClip = last\nhinted\n" + std::string(line.text) + "\n", "test.avs");
+        ClipPtr hinted = env.eval(matched, "hinted.avs").asClip();
+        Value result = env.eval(matched + line.text + "\n", "test.avs");
         ASSERT_TRUE(result.isClip());
         ClipPtr out = result.asClip();
         ASSERT_EQ(out->vi().num_frames, hinted->vi().num_frames);
         for (int n = 0; n < out->vi().num_frames; ++n)
             EXPECT_EQ(samePixels(*out->getFrame(n), *hinted->getFrame(n)), marks[size_t(n)] == '-') << "frame " << n;
     }
+    std::filesystem::remove(hints);
 }
 
 TEST(TelecideHints, PicksTheClipByHint)
