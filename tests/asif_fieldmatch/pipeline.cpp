@@ -77,6 +77,13 @@ std::vector<int> spliceRanges(const std::vector<std::pair<int, int>>& ranges)
     return frames;
 }
 
+std::string splicedFixtureName(const std::string& telecinedRaw)
+{
+    std::string name = std::filesystem::path(telecinedRaw).stem().string() + "_spliced";
+    for (auto [a, b] : kSplicePieces) name += "_" + std::to_string(a) + "-" + std::to_string(b);
+    return name + ".yuv";
+}
+
 std::string spliceRawFixture(const std::string& raw, int width, int height, const std::vector<int>& frames,
                              const std::string& name)
 {

@@ -27,6 +27,15 @@ bool samePicture(const asif::Frame& a, const asif::Frame& b);
 asif::ClipPtr selectFrames(asif::ClipPtr clip, const std::vector<int>& frames);
 std::vector<int> spliceRanges(const std::vector<std::pair<int, int>>& ranges);
 
+// The pattern-break clip: pieces of a 50-frame telecined clip spliced at
+// other phases. The splices cut away the partner fields of the frames next
+// to them, and frame 33 stands alone between two splices, so no weave of its
+// neighbours makes it whole.
+inline const std::vector<std::pair<int, int>> kSplicePieces = {{0, 17}, {23, 37}, {43, 43}, {47, 49}};
+inline const std::vector<int> kSpliceAt = {18, 33, 34}; // first frame after each splice
+// The raw fixture name of that clip made from a telecined fixture.
+std::string splicedFixtureName(const std::string& telecinedRaw);
+
 // Writes the frames of a raw yuv420p file listed in `frames` to a new raw fixture (cached by name).
 std::string spliceRawFixture(const std::string& raw, int width, int height, const std::vector<int>& frames,
                              const std::string& name);

@@ -150,10 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, TelecideOnFilm,
                          ::testing::Combine(::testing::Values("testsrc2", "testsrc"), ::testing::Values("t", "b")));
 
 namespace {
-// Two breaks: telecined pieces spliced at other phases of the pulldown. Each
-// piece ends on a combed frame whose partner field was cut away.
-const std::vector<std::pair<int, int>> kBreaks = {{0, 17}, {20, 33}, {36, 49}};
-const std::vector<int> kBreakAt = {18, 32}; // first frame after each splice
+const auto& kBreaks = kSplicePieces;
+const auto& kBreakAt = kSpliceAt;
 
 void expectOnlyNearBreaks(const Evaluation& e, size_t perBreak)
 {
@@ -178,8 +176,8 @@ TEST_P(TelecideAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
     ClipPtr spliced = selectFrames(film.telecined, frames);
     FieldSources truth = identifyFields(*spliced, *film.source);
 
-    std::string raw = spliceRawFixture(telecinedFixture("testsrc2", order, kSourceFrames, kWidth, kHeight), kWidth,
-                                       kHeight, frames, "tc" + order + "_testsrc2_breaks.yuv");
+    std::string telecinedRaw = telecinedFixture("testsrc2", order, kSourceFrames, kWidth, kHeight);
+    std::string raw = spliceRawFixture(telecinedRaw, kWidth, kHeight, frames, splicedFixtureName(telecinedRaw));
     ClipPtr mpeg2 = loadRawYV12(mpeg2Fixture(raw, order, kWidth, kHeight), kWidth, kHeight, 30000, 1001,
                                 film.tff ? IT_TFF : IT_BFF);
     ASSERT_EQ(mpeg2->vi().num_frames, spliced->vi().num_frames);

@@ -154,10 +154,15 @@ TEST_F(HarvEndToEnd, TFMAndTDecimate)
     readBack(project, video, p);
     EXPECT_EQ(p.OpenMode, velto::ProjectTypeFieldMatching);
     ASSERT_EQ(p.FrameCount(), 30);
-    EXPECT_EQ(matchText(p).substr(0, 25), "ccnncccnncccnncccnncccnnc");
-    int zeros = 0;
-    for (int f = 1; f < 30; ++f) zeros += p.Frames[size_t(f)].DMetric == 0;
-    EXPECT_EQ(zeros, 6);
+    // Keeping the top field, TFM pairs the combed frames with the previous bottom
+    // field: the film frame before them repeats at the third frame of each cycle.
+    EXPECT_EQ(matchText(p).substr(0, 25), "ccppcccppcccppcccppcccppc");
+    // The repeats differ only in the lowest bits of TFM's hint stamp.
+    for (int f = 1; f < 30; ++f) {
+        SCOPED_TRACE(f);
+        if (f % 5 == 2) EXPECT_LE(p.Frames[size_t(f)].DMetric, 2);
+        else EXPECT_GT(p.Frames[size_t(f)].DMetric, 1000);
+    }
 }
 
 TEST_F(HarvEndToEnd, SceneChangesOnlyMakeASectionsProject)

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/asif_binding.h"
 #include "common/prompt.h"
 #include "velto/core/frame.h"
 #include "velto/core/record_list.h"
@@ -67,9 +68,10 @@ public:
     void InitFrames(int32_t frameCount);
 
     // ---- project fields (TForm1) ----
-    // Clips are opaque here; the script engine binding fills them.
-    std::shared_ptr<void> FOriginalVideo;
-    std::shared_ptr<void> FFieldClip;
+    // The source clip and its display form (RGB32, cached); the open
+    // procedure builds both through the script engine binding.
+    IAsifClipPtr FOriginalVideo;
+    IAsifClipPtr FFieldClip;
     double FFPS = 30;
     bool FFileOpen = false;
     TCutRanges FCuts;

@@ -176,7 +176,7 @@ float readBicubic(const vshared::IniDocument& doc, std::string_view key)
 
 // Everything of stage 2 parsed from the list sections before the project is touched.
 struct ParsedLists {
-    std::vector<int32_t> decimateMetrics;
+    TFrames frames; // the frame table with the file's per-frame values
     std::vector<std::array<int32_t, 3>> freeze;
     std::vector<PresetLine> presets;
     std::vector<std::pair<int32_t, std::string>> log;
@@ -188,11 +188,7 @@ struct ParsedLists {
         bool hasTime;
     };
     std::vector<Section> sections;
-    // type 1 only
-    std::vector<std::pair<int32_t, int32_t>> noDecimate;
-    std::vector<std::array<int32_t, 6>> metrics;
-    std::vector<char> matches, originalMatches;
-    std::vector<int32_t> postProcess, decimate;
+    std::vector<std::pair<int32_t, int32_t>> noDecimate; // type 1 only
 };
 
 void checkPresetIds(const std::vector<PresetLine>& presets)
@@ -216,14 +212,17 @@ void checkPresetIds(const std::vector<PresetLine>& presets)
     }
 }
 
-ParsedLists parseLists(const vshared::IniDocument& doc, int32_t frameCount, bool type1)
+ParsedLists parseLists(const vshared::IniDocument& doc, const TFrames& currentFrames, bool type1)
 {
     ParsedLists lists;
-    size_t frames = size_t(std::max(frameCount, 0));
+    lists.frames = currentFrames;
+    TFrames& frames = lists.frames;
+    const size_t frameCount = frames.size();
 
+    size_t row = 0;
     for (std::string_view line : doc.sectionLines("DECIMATEMETRICS")) {
-        if (lists.decimateMetrics.size() >= frames) break;
-        lists.decimateMetrics.push_back(toInteger(line));
+        if (row >= frameCount) break;
+        frames[row++].DMetric = toInteger(line);
     }
     for (std::string_view line : doc.sectionLines("FREEZE")) {
         std::array<std::string_view, 3> f;
@@ -255,41 +254,51 @@ ParsedLists parseLists(const vshared::IniDocument& doc, int32_t frameCount, bool
         splitFields(line, "^", f);
         lists.noDecimate.emplace_back(fieldInteger(f, 0), fieldInteger(f, 1));
     }
+    row = 0;
     for (std::string_view line : doc.sectionLines("METRICS")) {
-        if (lists.metrics.size() >= frames) break;
+        if (row >= frameCount) break;
         std::array<std::string_view, 6> f;
         splitFields(line, " \t", f);
-        std::array<int32_t, 6> values;
-        for (size_t i = 0; i < 6; ++i) values[i] = fieldInteger(f, i);
-        lists.metrics.push_back(values);
+        TFrame& frame = frames[row++];
+        for (size_t k = 0; k < 3; ++k) {
+            frame.MMetric[k] = fieldInteger(f, k);
+            frame.VMetric[k] = fieldInteger(f, k + 3);
+        }
     }
+    // A letter other than "n", "c", "p" leaves the frame's match as it is.
+    row = 0;
     for (std::string_view line : doc.sectionLines("MATCHES")) {
-        if (lists.matches.size() >= frames) break;
-        lists.matches.push_back(line.front());
+        if (row >= frameCount) break;
+        int match = MatchFromLetter(line.front());
+        if (match >= 0) frames[row].Match = uint8_t(match);
+        ++row;
     }
+    row = 0;
     for (std::string_view line : doc.sectionLines("ORIGINALMATCHES")) {
-        if (lists.originalMatches.size() >= frames) break;
-        lists.originalMatches.push_back(line.front());
+        if (row >= frameCount) break;
+        int match = MatchFromLetter(line.front());
+        if (match >= 0) frames[row].OriginalMatch = uint8_t(match);
+        ++row;
     }
+    // Frame numbers not below the frame count are skipped; negative ones fail.
     for (std::string_view line : doc.sectionLines("POSTPROCESS")) {
         int32_t frame = toInteger(line);
         if (frame < 0) throw ERangeError();
-        lists.postProcess.push_back(frame);
+        if (size_t(frame) < frameCount) frames[size_t(frame)].PostProcess = true;
     }
     for (std::string_view line : doc.sectionLines("DECIMATE")) {
         int32_t frame = toInteger(line);
         if (frame < 0) throw ERangeError();
-        lists.decimate.push_back(frame);
+        if (size_t(frame) < frameCount) frames[size_t(frame)].Decimate = true;
     }
     return lists;
 }
 
 void applyLists(const vshared::IniDocument& doc, ParsedLists& lists, Project& project, bool type1)
 {
-    const int32_t count = project.FrameCount();
     double fps = project.FFPS > 0 ? project.FFPS : 30;
 
-    for (size_t i = 0; i < lists.decimateMetrics.size(); ++i) project.Frames[i].DMetric = lists.decimateMetrics[i];
+    project.Frames.swap(lists.frames);
     for (const auto& f : lists.freeze) project.AddFreezeFrame(f[0], f[1], f[2], true);
 
     project.Presets.Clear();
@@ -332,25 +341,6 @@ void applyLists(const vshared::IniDocument& doc, ParsedLists& lists, Project& pr
     project.AskOnTryPattern = doc.readBool(Header, "NOPATTERN", true);
 
     for (const auto& [start, end] : lists.noDecimate) project.RestoreNoDecimate(start, end);
-    for (size_t i = 0; i < lists.metrics.size(); ++i) {
-        TFrame& frame = project.Frames[i];
-        for (int k = 0; k < 3; ++k) {
-            frame.MMetric[k] = lists.metrics[i][size_t(k)];
-            frame.VMetric[k] = lists.metrics[i][size_t(k) + 3];
-        }
-    }
-    for (size_t i = 0; i < lists.matches.size(); ++i) {
-        int match = MatchFromLetter(lists.matches[i]);
-        if (match >= 0) project.Frames[i].Match = uint8_t(match);
-    }
-    for (size_t i = 0; i < lists.originalMatches.size(); ++i) {
-        int match = MatchFromLetter(lists.originalMatches[i]);
-        if (match >= 0) project.Frames[i].OriginalMatch = uint8_t(match);
-    }
-    for (int32_t frame : lists.postProcess)
-        if (frame < count) project.Frames[size_t(frame)].PostProcess = true;
-    for (int32_t frame : lists.decimate)
-        if (frame < count) project.Frames[size_t(frame)].Decimate = true;
 }
 
 // ---- writing helpers ----
@@ -536,7 +526,7 @@ ProjectStage2Result ProjectFileReader::ReadStage2(Project& project) const
         if (doc.readInteger(Header, "FRAMECOUNT", project.FActualFramecount) != project.FActualFramecount)
             throw EProjectFileError("Video source and project framecount doesn't match. Corrupt project or video?");
         const bool type1 = type == 1;
-        ParsedLists lists = parseLists(doc, project.FrameCount(), type1);
+        ParsedLists lists = parseLists(doc, project.Frames, type1);
 
         project.OpenMode = uint8_t(type);
         ReadCommonSettings(doc, project);
@@ -752,8 +742,8 @@ void SaveTextSafely(const std::string& text, const std::string& fileName)
     if (::rename(temporary.c_str(), fileName.c_str()) != 0)
         throw EProjectFileError("Failed to rename temporary saved file \"" + temporary + "\"");
     // Make the rename itself durable.
-    std::string folder = fileName.substr(0, fileName.find_last_of('/') + 1);
-    if (folder.empty()) folder = ".";
+    size_t slash = fileName.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string(1, '.') : fileName.substr(0, slash + 1);
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

@@ -213,7 +213,41 @@ int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const
     return sum;
 }
 
+void coherentRow(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask, uint8_t* out,
+                 int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16)
+        store(out + x, _mm_and_si128(_mm_and_si128(load(mid + x), _mm_and_si128(load(above + x), load(below + x))),
+                                     load(mask + x)));
+    for (; x < width; ++x) out[x] = uint8_t(mid[x] & above[x] & below[x] & mask[x]);
+}
+
+void addColumns(const uint8_t* values, uint16_t* acc, int width)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i v = load(values + x);
+        __m128i* dst = reinterpret_cast<__m128i*>(acc + x);
+        _mm_storeu_si128(dst, _mm_add_epi16(_mm_loadu_si128(dst), _mm_unpacklo_epi8(v, zero)));
+        _mm_storeu_si128(dst + 1, _mm_add_epi16(_mm_loadu_si128(dst + 1), _mm_unpackhi_epi8(v, zero)));
+    }
+    for (; x < width; ++x) acc[x] = uint16_t(acc[x] + values[x]);
+}
+
 #else
+
+void coherentRow(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask, uint8_t* out,
+                 int width)
+{
+    for (int x = 0; x < width; ++x) out[x] = uint8_t(mid[x] & above[x] & below[x] & mask[x]);
+}
+
+void addColumns(const uint8_t* values, uint16_t* acc, int width)
+{
+    for (int x = 0; x < width; ++x) acc[x] = uint16_t(acc[x] + values[x]);
+}
 
 int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
                           const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt)

@@ -34,4 +34,12 @@ int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const
 int64_t deviationRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
                           const uint8_t* e, const uint8_t* mask, int width, bool threeTap, int floor);
 
+// out[x] = mid[x] & above[x] & below[x] & mask[x]: combed samples whose
+// vertical neighbours are combed too.
+void coherentRow(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask, uint8_t* out,
+                 int width);
+
+// acc[x] += values[x] for every column (values are small counts).
+void addColumns(const uint8_t* values, uint16_t* acc, int width);
+
 } // namespace asif

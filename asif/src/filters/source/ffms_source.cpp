@@ -303,7 +303,8 @@ void MediaSourceClip::copyField(Frame& out, const FFMS_Frame& f, bool bottomOnly
 
 FramePtr MediaSourceClip::frame(int n)
 {
-    FramePtr out = newFrame(vi_);
+    if (!pool_) pool_ = FramePool::create(vi_);
+    FramePtr out = pool_->get();
     std::lock_guard lock(mutex_);
     if (topSource_.empty()) {
         copyField(*out, *decode(n), false);

@@ -2,6 +2,7 @@
 #include "core/clip.h"
 #include "filters/source/accurate_reader.h"
 #include "filters/source/ffms_support.h"
+#include "filters/source/frame_pool.h"
 
 #include <memory>
 #include <mutex>
@@ -54,6 +55,7 @@ private:
     ffms::VideoSourcePtr video_;
     ffms::AudioSourcePtr audio_;
     std::unique_ptr<AccurateFrameReader> reader_;
+    std::shared_ptr<FramePool> pool_;
     void buildFieldList(const FFMS_VideoProperties& props);
     void copyField(Frame& out, const FFMS_Frame& f, bool bottom) const;
     const FFMS_Frame* decode(int n);
