@@ -351,3 +351,35 @@ TEST(MetricOperations, ACancelledDistanceStopsTheSceneCommands)
 }
 
 } // namespace
+
+#include "velto/core/freeze_range_adder.h"
+
+#include <random>
+
+namespace {
+
+// The indexed adder answers exactly as AddFreezeFrame does.
+TEST(FreezeRangeAdder, AgreesWithAddFreezeFrame)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 40; ++round) {
+        EditorFixture indexed(120), plain(120);
+        for (int i = 0; i < 6; ++i) { // ranges as a project file may hold them: unchecked, some overlapping or reversed
+            const int start = int(random() % 120), end = start + int(random() % 15) - 3, from = int(random() % 120);
+            indexed.project.AddFreezeFrame(start, end, from, true);
+            plain.project.AddFreezeFrame(start, end, from, true);
+        }
+        FreezeRangeAdder adder(indexed.project);
+        for (int i = 0; i < 60; ++i) {
+            const int start = int(random() % 130) - 5, end = start + int(random() % 10) - 1;
+            const int from = int(random() % 130) - 5;
+            ASSERT_EQ(adder.Add(start, end, from), plain.project.AddFreezeFrame(start, end, from))
+                << round << ": " << start << ".." << end << " from " << from;
+        }
+        ASSERT_EQ(indexed.project.Freeze.Count(), plain.project.Freeze.Count());
+        for (int i = 0; i < plain.project.Freeze.Count(); ++i)
+            EXPECT_EQ(indexed.project.Freeze.Text(i), plain.project.Freeze.Text(i));
+    }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "common/ini.h"
 #include "velto/core/errors.h"
+#include "velto/core/freeze_range_adder.h"
 #include "velto/core/patterns.h"
 #include "velto/core/threshold_box.h"
 
@@ -233,17 +234,18 @@ void SceneChangeFreezeframe(Editor& editor)
     auto inClip = [&](int64_t f) { return f >= 0 && f <= lastFrame; };
     std::vector<int32_t> boundaries;
     for (int i = 1; i < project.GetSectionCount(); ++i) boundaries.push_back(project.GetSection(i)->FStartFrame);
+    FreezeRangeAdder freeze(project);
     for (const int32_t b : boundaries) {
         // Before the cut: the frame with the lowest match metric among b - P .. b - 2.
         int64_t s = int64_t(b) - previous;
         for (int64_t i = s; i <= int64_t(b) - 2; ++i)
             if (inClip(s) && inClip(i) && project.GetMMetric(int32_t(i)) < project.GetMMetric(int32_t(s))) s = i;
-        if (inClip(s)) project.AddFreezeFrame(int32_t(s), b - 1, int32_t(s));
+        if (inClip(s)) freeze.Add(int32_t(s), b - 1, int32_t(s));
         // After the cut: the lowest among b .. b + N - 1.
         int64_t e = b;
         for (int64_t i = int64_t(b) + 1; i <= int64_t(b) + next - 1; ++i)
             if (inClip(e) && inClip(i) && project.GetMMetric(int32_t(i)) < project.GetMMetric(int32_t(e))) e = i;
-        if (inClip(e)) project.AddFreezeFrame(b, int32_t(e), int32_t(e));
+        if (inClip(e)) freeze.Add(b, int32_t(e), int32_t(e));
     }
     editor.Redraw();
 }
@@ -256,9 +258,10 @@ void SceneChangeFreezeframeWithoutThresholds(Editor& editor)
     Project& project = editor.project();
     std::vector<int32_t> starts;
     for (int i = 0; i < project.GetSectionCount(); ++i) starts.push_back(project.GetSection(i)->FStartFrame);
+    FreezeRangeAdder freeze(project);
     auto add = [&](int64_t start, int64_t end, int64_t replacement) {
         if (start < INT32_MIN || end > INT32_MAX || replacement < 0 || replacement > project.LastFrame()) return;
-        project.AddFreezeFrame(int32_t(start), int32_t(end), int32_t(replacement));
+        freeze.Add(int32_t(start), int32_t(end), int32_t(replacement));
     };
     for (const int32_t s : starts) {
         add(int64_t(s) - previous, int64_t(s) - 1, int64_t(s) - previous);
