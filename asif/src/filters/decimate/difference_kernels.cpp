@@ -1,0 +1,68 @@
+#include "filters/decimate/difference_kernels.h"
+
+#include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace asif {
+
+void sadRowCellsPlain(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, uint64_t* cells)
+{
+    const int step = select == ByteSelection::All ? 1 : 2;
+    for (int x = select == ByteSelection::Odd ? 1 : 0; x < width; x += step)
+        cells[x / cellBytes] += uint64_t(std::abs(int(a[x]) - int(b[x])));
+}
+
+void differenceRowCells(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, int noise,
+                        bool squared, uint64_t* cells)
+{
+    if (noise <= 0 && !squared) {
+        sadRowCells(a, b, width, cellBytes, select, cells);
+        return;
+    }
+    const int step = select == ByteSelection::All ? 1 : 2;
+    for (int x = select == ByteSelection::Odd ? 1 : 0; x < width; x += step) {
+        int d = std::abs(int(a[x]) - int(b[x]));
+        if (d <= noise) continue;
+        cells[x / cellBytes] += squared ? uint64_t(d * d) : uint64_t(d);
+    }
+}
+
+#if defined(__SSE2__)
+
+void sadRowCells(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, uint64_t* cells)
+{
+    if (cellBytes % 8 != 0) {
+        sadRowCellsPlain(a, b, width, cellBytes, select, cells);
+        return;
+    }
+    // psadbw sums each 8-byte half; a cell is a whole number of halves.
+    const __m128i keep = select == ByteSelection::Even  ? _mm_set1_epi16(0x00FF)
+                         : select == ByteSelection::Odd ? _mm_set1_epi16(int16_t(0xFF00))
+                                                        : _mm_set1_epi8(-1);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i va = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)), keep);
+        __m128i vb = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)), keep);
+        __m128i sad = _mm_sad_epu8(va, vb);
+        cells[x / cellBytes] += uint64_t(_mm_cvtsi128_si32(sad));
+        cells[(x + 8) / cellBytes] += uint64_t(_mm_cvtsi128_si32(_mm_srli_si128(sad, 8)));
+    }
+    for (; x < width; ++x) {
+        bool counted = select == ByteSelection::All || (x & 1) == (select == ByteSelection::Odd ? 1 : 0);
+        if (counted) cells[x / cellBytes] += uint64_t(std::abs(int(a[x]) - int(b[x])));
+    }
+}
+
+#else
+
+void sadRowCells(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, uint64_t* cells)
+{
+    sadRowCellsPlain(a, b, width, cellBytes, select, cells);
+}
+
+#endif
+
+} // namespace asif

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+namespace asif {
+
+// Which bytes of a row take part: all, or only the even (YUY2 luma) or odd (YUY2 chroma) ones.
+enum class ByteSelection { All, Even, Odd };
+
+// Adds the sum of absolute differences of two rows to per-cell totals:
+// bytes [k * cellBytes, (k + 1) * cellBytes) go to cells[k]. `select` picks the bytes that count. The last cell may be partial.
+void sadRowCells(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, uint64_t* cells);
+void sadRowCellsPlain(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, uint64_t* cells);
+
+// The same with differences at or below `noise` ignored and, with squared,
+// squared differences summed instead.
+void differenceRowCells(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, int noise,
+                        bool squared, uint64_t* cells);
+
+} // namespace asif

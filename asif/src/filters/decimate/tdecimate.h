@@ -1,0 +1,75 @@
+#pragma once
+#include "core/clip.h"
+#include "filters/decimate/frame_difference.h"
+#include "filters/fieldmatch/parallel.h"
+
+#include <string>
+#include <vector>
+
+namespace asif {
+
+struct TDecimateSettings {
+    int mode = 0;
+    int cycleR = 1;
+    int cycle = 5;
+    double dupThresh = 1.1;
+    int hybrid = 0;
+    std::string ovr;
+    std::string output;
+    int nt = 0;
+    int blockx = 32;
+    int blocky = 32;
+    bool debug = false;
+    bool display = false;
+    bool chroma = true;
+    bool ssd = false;
+};
+
+// TIVTC-style decimation: drops cycleR frames of every cycle (mode 0: the
+// ones most like their predecessors; mode 1: from the longest runs of
+// duplicates). The difference of a frame to its predecessor is the largest
+// sum over half-overlapping blockx x blocky windows; `output` receives every
+// input frame's difference and scene-change metric.
+class TDecimate : public FilterClip {
+public:
+    TDecimate(ClipPtr child, const TDecimateSettings& settings);
+    ~TDecimate() override;
+
+    struct Metrics {
+        int64_t difference = 0; // largest window sum
+        int64_t scene = 0;      // whole-frame luma difference
+    };
+    Metrics metricsOf(int f);
+    // Difference in percent of the largest possible window sum.
+    double percent(int64_t difference) const { return 100.0 * double(difference) / windowMaximum_; }
+    // Input frames kept in cycle c, ascending.
+    const std::vector<int>& keptIn(int c);
+
+protected:
+    FramePtr frame(int n) override;
+    bool parity(int n) override;
+
+private:
+    int cycleStart(int c) const { return c * s_.cycle; }
+    int cycleEnd(int c) const { return std::min(cycleStart(c) + s_.cycle, inputFrames_); }
+    int dropsIn(int c) const;
+    void ensureMetrics(int first, int last);
+    std::vector<int> decide(int c);
+    void writeOutput();
+    int inputOf(int n);
+
+    TDecimateSettings s_;
+    int inputFrames_;
+    int keptPerCycle_;
+    FrameDifference difference_;
+    double windowMaximum_;
+    std::vector<Metrics> metrics_;
+    std::vector<char> known_;
+    std::vector<signed char> override_; // per frame: -1 none, 0 drop, 1 keep
+    std::vector<std::vector<int>> kept_;
+    std::vector<char> decided_;
+    bool outputDirty_ = false;
+    WorkerPair workers_;
+};
+
+} // namespace asif

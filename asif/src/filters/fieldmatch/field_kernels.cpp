@@ -1,0 +1,272 @@
+#include "filters/fieldmatch/field_kernels.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace asif {
+
+namespace {
+inline int absInt(int v) { return v < 0 ? -v : v; }
+// Comb teeth: both rows of the other field lie more than 4 above, or both
+// more than 4 below, their kept-field neighbours.
+inline int combedSample(int t0, int b1, int t2, int b3, int t4)
+{
+    bool up = b1 > std::max(t0, t2) + 4 && b3 > std::max(t2, t4) + 4;
+    bool down = b1 < std::min(t0, t2) - 4 && b3 < std::min(t2, t4) - 4;
+    return (up || down) ? 1 : 0;
+}
+} // namespace
+
+int64_t telecideSampleRowPlain(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
+                               const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt)
+{
+    int64_t sum = 0;
+    for (int x = 0; x < width; ++x) {
+        if (!mask[x]) continue;
+        int d = absInt(2 * (t0[x] + t2[x] + t4[x]) - 3 * (b1[x] + b3[x]));
+        if (d > twiceNt) sum += d;
+        if (combCount) combCount[x] += uint16_t(2 * combedSample(t0[x], b1[x], t2[x], b3[x], t4[x]));
+    }
+    return sum;
+}
+
+void combRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+                  uint8_t* out, int width, int metric, int cthresh)
+{
+    for (int x = 0; x < width; ++x) {
+        if (cthresh < 0) {
+            out[x] = 1;
+            continue;
+        }
+        int d1 = c[x] - b[x], d2 = c[x] - d[x];
+        bool combed;
+        if (metric == 0) {
+            bool same = (d1 > cthresh && d2 > cthresh) || (d1 < -cthresh && d2 < -cthresh);
+            combed = same && absInt(a[x] + 4 * c[x] + e[x] - 3 * (b[x] + d[x])) > 6 * cthresh;
+        } else {
+            combed = (b[x] - c[x]) * (d[x] - c[x]) > cthresh * cthresh;
+        }
+        out[x] = combed ? 1 : 0;
+    }
+}
+
+int64_t deviationRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+                          const uint8_t* e, const uint8_t* mask, int width, bool threeTap, int floor)
+{
+    int64_t sum = 0;
+    for (int x = 0; x < width; ++x) {
+        if (!mask[x]) continue;
+        int v = threeTap ? absInt(b[x] + d[x] - 2 * c[x]) : absInt(a[x] + 4 * c[x] + e[x] - 3 * (b[x] + d[x]));
+        if (v > floor) sum += v;
+    }
+    return sum;
+}
+
+#if defined(__SSE2__)
+
+namespace {
+inline __m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+// 0xFF where v > limit (unsigned bytes), from saturated subtraction.
+inline __m128i above(__m128i v, __m128i limit)
+{
+    __m128i zero = _mm_setzero_si128();
+    return _mm_xor_si128(_mm_cmpeq_epi8(_mm_subs_epu8(v, limit), zero), _mm_set1_epi8(-1));
+}
+// Per byte: 2 (one for each) where b1 and b3 both lie more than 4 above, or both more than
+// 4 below, their kept-field neighbours.
+inline __m128i combedSample(__m128i t0, __m128i b1, __m128i t2, __m128i b3, __m128i t4)
+{
+    const __m128i four = _mm_set1_epi8(4), zero = _mm_setzero_si128();
+    auto nonZero = [&](__m128i v) { return _mm_xor_si128(_mm_cmpeq_epi8(v, zero), _mm_set1_epi8(-1)); };
+    __m128i up = _mm_and_si128(nonZero(_mm_subs_epu8(_mm_subs_epu8(b1, _mm_max_epu8(t0, t2)), four)),
+                               nonZero(_mm_subs_epu8(_mm_subs_epu8(b3, _mm_max_epu8(t2, t4)), four)));
+    __m128i down = _mm_and_si128(nonZero(_mm_subs_epu8(_mm_subs_epu8(_mm_min_epu8(t0, t2), b1), four)),
+                                 nonZero(_mm_subs_epu8(_mm_subs_epu8(_mm_min_epu8(t2, t4), b3), four)));
+    return _mm_and_si128(_mm_or_si128(up, down), _mm_set1_epi8(2));
+}
+// Sum of the 16-bit lanes selected by sel, into 32-bit lanes of acc.
+inline __m128i addSelected(__m128i acc, __m128i values, __m128i sel)
+{
+    return _mm_add_epi32(acc, _mm_madd_epi16(_mm_and_si128(values, sel), _mm_set1_epi16(1)));
+}
+inline int64_t horizontalSum(__m128i acc)
+{
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+    return int64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+}
+} // namespace
+
+int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
+                          const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi16(int16_t(std::min(twiceNt, 32767)));
+    __m128i acc = zero;
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i vt0 = load(t0 + x), vb1 = load(b1 + x), vt2 = load(t2 + x), vb3 = load(b3 + x), vt4 = load(t4 + x);
+        __m128i m = load(mask + x);
+        for (int half = 0; half < 2; ++half) {
+            auto widen = [&](__m128i v) { return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+            __m128i kept = _mm_add_epi16(_mm_add_epi16(widen(vt0), widen(vt2)), widen(vt4));
+            __m128i other = _mm_add_epi16(widen(vb1), widen(vb3));
+            __m128i s = _mm_sub_epi16(_mm_add_epi16(kept, kept), _mm_add_epi16(_mm_add_epi16(other, other), other));
+            __m128i dev = abs16(s);
+            __m128i mm = half ? _mm_unpackhi_epi8(m, m) : _mm_unpacklo_epi8(m, m);
+            acc = addSelected(acc, dev, _mm_and_si128(_mm_cmpgt_epi16(dev, limit), mm));
+        }
+        if (combCount) {
+            __m128i cnt = _mm_and_si128(combedSample(vt0, vb1, vt2, vb3, vt4), m);
+            __m128i* dst = reinterpret_cast<__m128i*>(combCount + x);
+            _mm_storeu_si128(dst, _mm_add_epi16(_mm_loadu_si128(dst), _mm_unpacklo_epi8(cnt, zero)));
+            _mm_storeu_si128(dst + 1, _mm_add_epi16(_mm_loadu_si128(dst + 1), _mm_unpackhi_epi8(cnt, zero)));
+        }
+    }
+    int64_t sum = horizontalSum(acc);
+    if (x < width)
+        sum += telecideSampleRowPlain(t0 + x, b1 + x, t2 + x, b3 + x, t4 + x, mask + x,
+                                      combCount ? combCount + x : nullptr, width - x, twiceNt);
+    return sum;
+}
+
+void combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+             uint8_t* out, int width, int metric, int cthresh)
+{
+    if (cthresh < 0) {
+        std::fill_n(out, width, uint8_t(1));
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i th8 = _mm_set1_epi8(char(std::min(cthresh, 255)));
+    const __m128i th6 = _mm_set1_epi16(int16_t(6 * std::min(cthresh, 255)));
+    const __m128i thSq = _mm_set1_epi16(int16_t(uint16_t(std::min(cthresh * cthresh, 65535))));
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i vb = load(b + x), vc = load(c + x), vd = load(d + x);
+        __m128i hi = _mm_max_epu8(vb, vd), lo = _mm_min_epu8(vb, vd);
+        __m128i result;
+        if (metric == 0) {
+            __m128i same = _mm_or_si128(above(_mm_subs_epu8(vc, hi), th8), above(_mm_subs_epu8(lo, vc), th8));
+            __m128i va = load(a + x), ve = load(e + x);
+            __m128i big[2];
+            for (int half = 0; half < 2; ++half) {
+                auto widen = [&](__m128i v) { return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+                __m128i cc = widen(vc);
+                __m128i pos = _mm_add_epi16(_mm_add_epi16(widen(va), widen(ve)), _mm_slli_epi16(cc, 2));
+                __m128i nb = _mm_add_epi16(widen(vb), widen(vd));
+                __m128i v = abs16(_mm_sub_epi16(pos, _mm_add_epi16(_mm_add_epi16(nb, nb), nb)));
+                big[half] = _mm_cmpgt_epi16(v, th6);
+            }
+            result = _mm_and_si128(same, _mm_packs_epi16(big[0], big[1]));
+        } else {
+            // Only one of (c-b)(c-d) over and (b-c)(d-c) under is non-zero.
+            __m128i up1 = _mm_subs_epu8(vc, vb), up2 = _mm_subs_epu8(vc, vd);
+            __m128i dn1 = _mm_subs_epu8(vb, vc), dn2 = _mm_subs_epu8(vd, vc);
+            __m128i prodLo = _mm_or_si128(_mm_mullo_epi16(_mm_unpacklo_epi8(up1, zero), _mm_unpacklo_epi8(up2, zero)),
+                                          _mm_mullo_epi16(_mm_unpacklo_epi8(dn1, zero), _mm_unpacklo_epi8(dn2, zero)));
+            __m128i prodHi = _mm_or_si128(_mm_mullo_epi16(_mm_unpackhi_epi8(up1, zero), _mm_unpackhi_epi8(up2, zero)),
+                                          _mm_mullo_epi16(_mm_unpackhi_epi8(dn1, zero), _mm_unpackhi_epi8(dn2, zero)));
+            __m128i overLo = _mm_cmpeq_epi16(_mm_subs_epu16(prodLo, thSq), zero);
+            __m128i overHi = _mm_cmpeq_epi16(_mm_subs_epu16(prodHi, thSq), zero);
+            result = _mm_xor_si128(_mm_packs_epi16(overLo, overHi), _mm_set1_epi8(-1));
+        }
+        store(out + x, _mm_and_si128(result, one));
+    }
+    if (x < width) combRowPlain(a + x, b + x, c + x, d + x, e + x, out + x, width - x, metric, cthresh);
+}
+
+int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+                     const uint8_t* mask, int width, bool threeTap, int floor)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi16(int16_t(std::min(floor, 32767)));
+    __m128i acc = zero;
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i vb = load(b + x), vc = load(c + x), vd = load(d + x);
+        __m128i va = threeTap ? zero : load(a + x), ve = threeTap ? zero : load(e + x);
+        __m128i m = load(mask + x);
+        for (int half = 0; half < 2; ++half) {
+            auto widen = [&](__m128i v) { return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+            __m128i cc = widen(vc), nb = _mm_add_epi16(widen(vb), widen(vd));
+            __m128i v;
+            if (threeTap) {
+                v = abs16(_mm_sub_epi16(nb, _mm_add_epi16(cc, cc)));
+            } else {
+                __m128i pos = _mm_add_epi16(_mm_add_epi16(widen(va), widen(ve)), _mm_slli_epi16(cc, 2));
+                v = abs16(_mm_sub_epi16(pos, _mm_add_epi16(_mm_add_epi16(nb, nb), nb)));
+            }
+            __m128i mm = half ? _mm_unpackhi_epi8(m, m) : _mm_unpacklo_epi8(m, m);
+            acc = addSelected(acc, v, _mm_and_si128(_mm_cmpgt_epi16(v, limit), mm));
+        }
+    }
+    int64_t sum = horizontalSum(acc);
+    if (x < width) sum += deviationRowPlain(a + x, b + x, c + x, d + x, e + x, mask + x, width - x, threeTap, floor);
+    return sum;
+}
+
+void coherentRow(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask, uint8_t* out,
+                 int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16)
+        store(out + x, _mm_and_si128(_mm_and_si128(load(mid + x), _mm_and_si128(load(above + x), load(below + x))),
+                                     load(mask + x)));
+    for (; x < width; ++x) out[x] = uint8_t(mid[x] & above[x] & below[x] & mask[x]);
+}
+
+void addColumns(const uint8_t* values, uint16_t* acc, int width)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i v = load(values + x);
+        __m128i* dst = reinterpret_cast<__m128i*>(acc + x);
+        _mm_storeu_si128(dst, _mm_add_epi16(_mm_loadu_si128(dst), _mm_unpacklo_epi8(v, zero)));
+        _mm_storeu_si128(dst + 1, _mm_add_epi16(_mm_loadu_si128(dst + 1), _mm_unpackhi_epi8(v, zero)));
+    }
+    for (; x < width; ++x) acc[x] = uint16_t(acc[x] + values[x]);
+}
+
+#else
+
+void coherentRow(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask, uint8_t* out,
+                 int width)
+{
+    for (int x = 0; x < width; ++x) out[x] = uint8_t(mid[x] & above[x] & below[x] & mask[x]);
+}
+
+void addColumns(const uint8_t* values, uint16_t* acc, int width)
+{
+    for (int x = 0; x < width; ++x) acc[x] = uint16_t(acc[x] + values[x]);
+}
+
+int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
+                          const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt)
+{
+    return telecideSampleRowPlain(t0, b1, t2, b3, t4, mask, combCount, width, twiceNt);
+}
+
+void combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+             uint8_t* out, int width, int metric, int cthresh)
+{
+    combRowPlain(a, b, c, d, e, out, width, metric, cthresh);
+}
+
+int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+                     const uint8_t* mask, int width, bool threeTap, int floor)
+{
+    return deviationRowPlain(a, b, c, d, e, mask, width, threeTap, floor);
+}
+
+#endif
+
+} // namespace asif

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+
+namespace asif {
+
+// Row kernels shared by the field matchers. Rows are byte arrays of `width`
+// samples; masks hold 0 or 0xFF per column. Every kernel has a plain version
+// (suffix Plain) that defines its result; the default one may use SIMD.
+
+// Telecide sample: kept-field rows t0, t2, t4 and the other field's rows b1,
+// b3 between them. Returns the sum over masked columns of
+// |2(t0 + t2 + t4) - 3(b1 + b3)| where it exceeds twiceNt. When combCount is
+// given, adds per masked column the number (0..2) of b1, b3 that lie more
+// than 4 above or below both kept neighbours.
+int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
+                          const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt);
+int64_t telecideSampleRowPlain(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
+                               const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt);
+
+// Combed-sample test of centre row c: b and d are the rows above and below
+// (other field), a and e two rows away (same field). metric 0: c - b and
+// c - d exceed cthresh with the same sign and |a + 4c + e - 3(b + d)| >
+// 6 cthresh; metric 1: (b - c)(d - c) > cthresh^2. cthresh < 0 marks all.
+// Writes 1 (combed) or 0 per column.
+void combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+             uint8_t* out, int width, int metric, int cthresh);
+void combRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+                  uint8_t* out, int width, int metric, int cthresh);
+
+// How badly centre row c fits between b and d: sum over masked columns of
+// |b + d - 2c| (threeTap) or |a + 4c + e - 3(b + d)|, counting values above floor.
+int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+                     const uint8_t* mask, int width, bool threeTap, int floor);
+int64_t deviationRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+                          const uint8_t* e, const uint8_t* mask, int width, bool threeTap, int floor);
+
+// out[x] = mid[x] & above[x] & below[x] & mask[x]: combed samples whose
+// vertical neighbours are combed too.
+void coherentRow(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask, uint8_t* out,
+                 int width);
+
+// acc[x] += values[x] for every column (values are small counts).
+void addColumns(const uint8_t* values, uint16_t* acc, int width);
+
+} // namespace asif

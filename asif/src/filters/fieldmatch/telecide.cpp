@@ -1,0 +1,330 @@
+#include "filters/fieldmatch/telecide.h"
+
+#include "core/environment.h"
+#include "core/error.h"
+#include "filters/fieldmatch/field_kernels.h"
+#include "filters/fieldmatch/text_overlay.h"
+#include "filters/hints.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace asif {
+
+namespace {
+constexpr int kBlockSize = 24;
+constexpr int kRingSize = 64;
+const char kMatchLetters[] = "pcn";
+
+int cycleOfGuide(int guide) { return guide == 1 ? 5 : guide == 2 ? 2 : guide == 3 ? 6 : 0; }
+} // namespace
+
+Telecide::Telecide(ClipPtr child, const TelecideSettings& settings) : FilterClip(std::move(child)), s_(settings)
+{
+    if (!isYV12(vi_) && !isYUY2(vi_)) throw AsifError("Telecide: YUY2 or YV12 data only");
+    if ((vi_.width & 1) || (vi_.height & 1)) throw AsifError("Telecide: width and height must be even");
+    if (s_.y0 < 0 || s_.y1 < 0 || s_.y0 > s_.y1) throw AsifError("Telecide: bad y0/y1 values");
+    if (s_.back < 0 || s_.back > 2) throw AsifError("Telecide: back must be 0, 1 or 2");
+    if (s_.guide < 0 || s_.guide > 3) throw AsifError("Telecide: guide must be 0, 1, 2 or 3");
+    if (s_.post < 0 || s_.post > 5) throw AsifError("Telecide: post must be 0 to 5");
+    if (s_.gthresh < 0 || s_.gthresh > 100) throw AsifError("Telecide: gthresh must be 0 to 100");
+    tff_ = child_->getParity(0);
+    cycle_ = cycleOfGuide(s_.guide);
+    if (!s_.ovr.empty()) overrides_ = MatchOverrides::load(s_.ovr, vi_.num_frames, kMatchLetters, "vb", "Telecide");
+
+    planes_ = planeLayouts(vi_, s_.chroma);
+    for (const PlaneLayout& pl : planes_) {
+        std::vector<uint8_t> mask(size_t(pl.rowBytes), 0);
+        for (int x = 0; x < pl.rowBytes; ++x) {
+            int pixel = x >> pl.bytesShift;
+            bool sampled = (pixel & 7) < 4;
+            bool wanted = !pl.interleaved || s_.chroma || (x & 1) == 0;
+            mask[size_t(x)] = sampled && wanted ? 0xFF : 0;
+        }
+        masks_.push_back(std::move(mask));
+    }
+    slots_.resize(kRingSize);
+    history_.resize(kRingSize);
+}
+
+Telecide::PairMetrics Telecide::measure(const Frame& top, const Frame& bottom) const
+{
+    const bool wantCombing = s_.post > 0;
+    const int blocksX = (vi_.width + kBlockSize - 1) / kBlockSize;
+    const int blocksY = (vi_.height + kBlockSize - 1) / kBlockSize;
+    std::vector<int> blocks(size_t(blocksX) * size_t(blocksY), 0);
+    std::vector<uint16_t> columns;
+    Weave w{&top, &bottom};
+    int64_t twiceSum = 0;
+    const int first = tff_ ? 0 : 1; // the kept field's first row
+
+    for (size_t i = 0; i < planes_.size(); ++i) {
+        const PlaneLayout& pl = planes_[i];
+        const uint8_t* mask = masks_[i].data();
+        const int blockBytes = (kBlockSize >> pl.xShift) << pl.bytesShift;
+        columns.assign(size_t(pl.rowBytes), 0);
+        int blockRow = -1;
+        auto flush = [&] {
+            if (blockRow < 0 || !wantCombing) return;
+            int* dst = blocks.data() + size_t(blockRow) * size_t(blocksX);
+            for (int bx = 0, x = 0; x < pl.rowBytes; ++bx) {
+                int end = std::min(x + blockBytes, pl.rowBytes);
+                int count = 0;
+                for (; x < end; ++x) count += columns[size_t(x)];
+                dst[bx] += count;
+            }
+            std::fill(columns.begin(), columns.end(), uint16_t(0));
+        };
+        for (int y = first; y + 4 < pl.rows; y += 4) {
+            int lumaCentre = (y + 2) << pl.yShift;
+            if (s_.y0 != s_.y1 && lumaCentre >= s_.y0 && lumaCentre <= s_.y1) continue;
+            int row = std::min(lumaCentre / kBlockSize, blocksY - 1);
+            if (row != blockRow) {
+                flush();
+                blockRow = row;
+            }
+            twiceSum += telecideSampleRow(w.row(pl.plane, y), w.row(pl.plane, y + 1), w.row(pl.plane, y + 2),
+                                          w.row(pl.plane, y + 3), w.row(pl.plane, y + 4), mask,
+                                          wantCombing ? columns.data() : nullptr, pl.rowBytes, 2 * s_.nt);
+        }
+        flush();
+    }
+    PairMetrics r;
+    r.match = twiceSum / 2;
+    r.vmetric = blocks.empty() ? 0 : *std::max_element(blocks.begin(), blocks.end());
+    return r;
+}
+
+Telecide::Slot& Telecide::slot(int n)
+{
+    Slot& s = slots_[size_t(n % kRingSize)];
+    if (s.frame != n) {
+        s = Slot();
+        s.frame = n;
+    }
+    return s;
+}
+
+// Metrics of the p, c and n pairings of frame n; n of frame n is p of frame n + 1.
+Telecide::FrameMetrics Telecide::metricsAt(int n)
+{
+    const int last = vi_.num_frames - 1;
+    const int next = std::min(n + 1, last);
+    FramePtr prev = child_->getFrame(n - 1), cur = child_->getFrame(n), nxt = child_->getFrame(next);
+
+    struct Job {
+        const Frame* top;
+        const Frame* bottom;
+        PairMetrics* out;
+        bool* done;
+    };
+    std::vector<Job> jobs;
+    Slot& here = slot(n);
+    if (!here.hasPrevious) {
+        jobs.push_back(tff_ ? Job{cur.get(), prev.get(), &here.previous, &here.hasPrevious}
+                            : Job{prev.get(), cur.get(), &here.previous, &here.hasPrevious});
+    }
+    if (!here.hasOwn) jobs.push_back(Job{cur.get(), cur.get(), &here.own, &here.hasOwn});
+    Slot* after = nullptr;
+    if (next != n) {
+        after = &slot(next);
+        if (!after->hasPrevious) {
+            jobs.push_back(tff_ ? Job{nxt.get(), cur.get(), &after->previous, &after->hasPrevious}
+                                : Job{cur.get(), nxt.get(), &after->previous, &after->hasPrevious});
+        }
+    }
+    workers_.run(int(jobs.size()), [&](int i) { *jobs[size_t(i)].out = measure(*jobs[size_t(i)].top, *jobs[size_t(i)].bottom); });
+    for (Job& j : jobs) *j.done = true;
+
+    FrameMetrics m;
+    m.pair[P] = here.previous;
+    m.pair[C] = here.own;
+    m.pair[N] = after ? after->previous : here.own;
+    return m;
+}
+
+bool Telecide::allowed(Match m, int n, int back) const
+{
+    if (m == P) return back == 2 && n > 0;
+    if (m == N) return n < vi_.num_frames - 1;
+    return true;
+}
+
+Telecide::Match Telecide::lowestOf(const FrameMetrics& m, int n, int back) const
+{
+    Match best = C;
+    for (Match cand : {N, P})
+        if (allowed(cand, n, back) && m.pair[cand].match < m.pair[best].match) best = cand;
+    return best;
+}
+
+bool Telecide::isClear(const FrameMetrics& m) const
+{
+    int64_t c = m.pair[C].match, nn = m.pair[N].match;
+    return std::llabs(c - nn) * 20 > std::max(c, nn);
+}
+
+// The match the pulldown pattern expects at frame n, or -1: the decision one
+// cycle back when it was clear-cut, else the metrics' choice one cycle ahead
+// when that is clear-cut, else the decision one cycle back anyway.
+int Telecide::predict(int n, int back)
+{
+    const Decision* before = nullptr;
+    if (n - cycle_ >= 0) {
+        const Decision& d = history_[size_t((n - cycle_) % kRingSize)];
+        if (d.frame == n - cycle_) before = &d;
+    }
+    if (before && before->clear) return before->match;
+    if (n + cycle_ < vi_.num_frames) {
+        FrameMetrics ahead = metricsAt(n + cycle_);
+        if (isClear(ahead)) return lowestOf(ahead, n + cycle_, back);
+    }
+    return before ? before->match : -1;
+}
+
+Weave Telecide::weaveOf(Match match, const FramePtr& prev, const FramePtr& cur, const FramePtr& next) const
+{
+    switch (match) {
+    case P: return tff_ ? Weave{cur.get(), prev.get()} : Weave{prev.get(), cur.get()};
+    case N: return tff_ ? Weave{next.get(), cur.get()} : Weave{cur.get(), next.get()};
+    default: return Weave{cur.get(), cur.get()};
+    }
+}
+
+FramePtr Telecide::frame(int n)
+{
+    const int last = vi_.num_frames - 1;
+    FrameMetrics m = metricsAt(n);
+    int back = s_.back;
+    if (auto b = overrides_.value('b', n)) back = std::clamp(int(*b), 0, 2);
+    double vthresh = s_.vthresh;
+    if (auto v = overrides_.value('v', n)) vthresh = *v;
+
+    Match match = lowestOf(m, n, back);
+    const bool clear = isClear(m);
+    enum class Pattern { None, In, InForced, Out } pattern = Pattern::None;
+    if (cycle_ > 0) {
+        int predicted = predict(n, back);
+        pattern = Pattern::Out;
+        if (predicted >= 0 && allowed(Match(predicted), n, back)) {
+            auto pm = Match(predicted);
+            if (pm == match) {
+                pattern = Pattern::In;
+            } else {
+                int64_t low = m.pair[match].match, want = m.pair[pm].match;
+                if (double(want - low) * 100.0 <= s_.gthresh * double(want)) {
+                    match = pm;
+                    pattern = Pattern::InForced;
+                }
+            }
+        }
+    }
+    bool forced = false;
+    if (char o = overrides_.match(n)) {
+        Match om = o == 'p' ? P : o == 'n' ? N : C;
+        if (om == P && n == 0) om = C;
+        if (om == N && n == last) om = C;
+        forced = true;
+        match = om;
+    }
+
+    bool combed = false;
+    if (s_.post > 0) {
+        if (back == 1 && !forced && n > 0 && match != P && m.pair[match].vmetric > s_.bthresh &&
+            m.pair[P].vmetric < m.pair[match].vmetric)
+            match = P;
+        combed = m.pair[match].vmetric > vthresh;
+        int oc = overrides_.combed(n);
+        if (oc >= 0) combed = oc == 1;
+        if (combed && (s_.post == 4 || s_.post == 5)) match = C;
+    }
+
+    Decision& d = history_[size_t(n % kRingSize)];
+    d = Decision{n, match, clear};
+
+    if (s_.debug) {
+        std::string head = "Telecide: frame " + std::to_string(n) + ": ";
+        Environment::debugOutput(head + "matches: " + std::to_string(m.pair[P].match) + " " +
+                                 std::to_string(m.pair[C].match) + " " + std::to_string(m.pair[N].match));
+        if (s_.post > 0)
+            Environment::debugOutput(head + "vmetrics: " + std::to_string(m.pair[P].vmetric) + " " +
+                                     std::to_string(m.pair[C].vmetric) + " " + std::to_string(m.pair[N].vmetric) +
+                                     " [chosen=" + std::to_string(m.pair[match].vmetric) + "]");
+        std::string decision = head + "[using " + kMatchLetters[match] + "]";
+        if (s_.post > 0) decision += combed ? " [interlaced]" : " [progressive]";
+        if (pattern == Pattern::In) decision += " [in-pattern]";
+        if (pattern == Pattern::InForced) decision += " [in-pattern*]";
+        if (pattern == Pattern::Out) decision += " [out-of-pattern]";
+        if (forced) decision += " [forced]";
+        Environment::debugOutput(decision);
+    }
+
+    FramePtr out = render(n, match, combed, m);
+    if (s_.show) {
+        std::vector<std::string> text = {
+            "Telecide " + std::to_string(n),
+            "p " + std::to_string(m.pair[P].match) + " c " + std::to_string(m.pair[C].match) + " n " +
+                std::to_string(m.pair[N].match),
+        };
+        if (s_.post > 0)
+            text.push_back("v " + std::to_string(m.pair[P].vmetric) + " " + std::to_string(m.pair[C].vmetric) + " " +
+                           std::to_string(m.pair[N].vmetric));
+        text.push_back(std::string("using ") + kMatchLetters[match] + (forced ? " forced" : "") +
+                       (s_.post > 0 ? (combed ? " interlaced" : " progressive") : ""));
+        drawTextLines(*out, text);
+    }
+    if (s_.hints) {
+        uint32_t hint = combed ? 0 : kHintProgressive;
+        if (pattern == Pattern::In || pattern == Pattern::InForced) hint |= kHintInPattern;
+        stampHint(*out, kDecombMagic, hint);
+    }
+    return out;
+}
+
+FramePtr Telecide::render(int n, Match match, bool combed, const FrameMetrics&)
+{
+    FramePtr prev = child_->getFrame(n - 1), cur = child_->getFrame(n), next = child_->getFrame(n + 1);
+    Weave w = weaveOf(match, prev, cur, next);
+    if (!combed || s_.post < 2) return weaveFrame(w);
+    // The field that did not come from this frame is rebuilt; for c the later one.
+    bool rebuildOdd = match == P ? tff_ : match == N ? !tff_ : tff_;
+    auto out = newFrame(vi_);
+    bool map = s_.post == 3 || s_.post == 5;
+    deinterlaceMoving(w, *out, rebuildOdd, int(std::floor(s_.dthresh)), s_.blend, map);
+    return out;
+}
+
+void deinterlaceMoving(const Weave& source, Frame& out, bool rebuildOddRows, int dthresh, bool blend, bool showMap)
+{
+    const Frame& ref = *source.top;
+    const bool interleaved = ref.planeCount() == 1;
+    for (int i = 0; i < ref.planeCount(); ++i) {
+        int p = Frame::planeCode(i);
+        int bytes = ref.rowSize(p), rows = ref.height(p);
+        for (int y = 0; y < rows; ++y) {
+            uint8_t* dst = out.write(p) + ptrdiff_t(y) * out.pitch(p);
+            const uint8_t* cur = source.row(p, y);
+            bool candidate = y > 0 && y < rows - 1 && (blend || ((y & 1) == 1) == rebuildOddRows);
+            if (!candidate) {
+                std::copy_n(cur, bytes, dst);
+                continue;
+            }
+            const uint8_t* up = source.row(p, y - 1);
+            const uint8_t* down = source.row(p, y + 1);
+            for (int x = 0; x < bytes; ++x) {
+                int a = up[x], v = cur[x], b = down[x];
+                bool moving = (v - std::max(a, b) > dthresh) || (std::min(a, b) - v > dthresh);
+                int result = v;
+                if (moving) {
+                    if (showMap) result = (i == 0 && (!interleaved || (x & 1) == 0)) ? 235 : v;
+                    else result = blend ? (a + 2 * v + b) / 4 : (a + b) / 2;
+                }
+                dst[x] = uint8_t(result);
+            }
+        }
+    }
+}
+
+} // namespace asif

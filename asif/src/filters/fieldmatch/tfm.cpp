@@ -1,0 +1,314 @@
+#include "filters/fieldmatch/tfm.h"
+
+#include "core/environment.h"
+#include "core/error.h"
+#include "filters/fieldmatch/text_entries.h"
+#include "filters/fieldmatch/text_overlay.h"
+#include "filters/fieldmatch/tfm_postprocess.h"
+#include "filters/hints.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace asif {
+
+namespace {
+const char kLetters[] = "pcnbu";
+
+bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+const TfmSettings& checked(const TfmSettings& s, const VideoInfo& vi)
+{
+    if (!isYV12(vi) && !isYUY2(vi)) throw AsifError("TFM: YV12 and YUY2 data only");
+    if ((vi.width & 1) || (vi.height & 1)) throw AsifError("TFM: width and height must be even");
+    if (s.order < -1 || s.order > 1) throw AsifError("TFM: order must be -1, 0 or 1");
+    if (s.field < -1 || s.field > 1) throw AsifError("TFM: field must be -1, 0 or 1");
+    if (s.mode == 7) throw AsifError("TFM: mode 7 is not supported (use 0 to 6)");
+    if (s.mode < 0 || s.mode > 6) throw AsifError("TFM: mode must be 0 to 6");
+    if (s.pp < 0 || s.pp > 7) throw AsifError("TFM: PP must be 0 to 7");
+    if (s.slow < 0 || s.slow > 2) throw AsifError("TFM: slow must be 0, 1 or 2");
+    if (s.cthresh < -1 || s.cthresh > 255) throw AsifError("TFM: cthresh must be -1 to 255");
+    if (s.metric != 0 && s.metric != 1) throw AsifError("TFM: metric must be 0 or 1");
+    if (s.mi < 0) throw AsifError("TFM: MI must be 0 or more");
+    for (int b : {s.blockx, s.blocky})
+        if (!isPowerOfTwo(b) || b < 4 || b > 2048) throw AsifError("TFM: blockx and blocky must be powers of 2 from 4 to 2048");
+    if (s.y0 < 0 || s.y1 < 0 || s.y0 > s.y1) throw AsifError("TFM: invalid y0/y1 values");
+    if (s.micout < 0 || s.micout > 2) throw AsifError("TFM: micout must be 0, 1 or 2");
+    if (s.micmatching < 0 || s.micmatching > 4) throw AsifError("TFM: micmatching must be 0 to 4");
+    if (s.mthresh < 0) throw AsifError("TFM: mthresh must be 0 or more");
+    return s;
+}
+
+WeaveTester::Options testerOptions(const TfmSettings& s)
+{
+    WeaveTester::Options o;
+    o.cthresh = s.cthresh;
+    o.metric = s.metric;
+    o.combChroma = s.chroma;
+    o.matchChroma = s.mChroma;
+    o.blockx = s.blockx;
+    o.blocky = s.blocky;
+    o.y0 = s.y0;
+    o.y1 = s.y1;
+    o.slow = s.slow;
+    return o;
+}
+
+// The matches a mode may choose between.
+std::vector<TFM::Match> modeMatches(int mode)
+{
+    switch (mode) {
+    case 0: return {TFM::P, TFM::C};
+    case 1:
+    case 4: return {TFM::P, TFM::C, TFM::N};
+    case 2: return {TFM::P, TFM::C, TFM::U};
+    default: return {TFM::P, TFM::C, TFM::N, TFM::B, TFM::U};
+    }
+}
+} // namespace
+
+TFM::TFM(ClipPtr child, const TfmSettings& settings)
+    : FilterClip(std::move(child)), s_(checked(settings, child_->vi())), tester_(vi_, testerOptions(s_))
+{
+    tff_ = s_.order == -1 ? child_->getParity(0) : s_.order == 1;
+    keptTop_ = s_.field == -1 ? tff_ : s_.field == 1;
+    if (!s_.ovr.empty()) overrides_ = MatchOverrides::load(s_.ovr, vi_.num_frames, kLetters, "", "TFM");
+    if (!s_.input.empty()) readInputFile();
+    if (s_.clip2) {
+        const VideoInfo& v2 = s_.clip2->vi();
+        if (v2.width != vi_.width || v2.height != vi_.height || v2.pixel_type != vi_.pixel_type)
+            throw AsifError("TFM: clip2 must have the same size and colour format");
+    }
+}
+
+TFM::~TFM()
+{
+    if (outputDirty_) writeOutput();
+}
+
+void TFM::readInputFile()
+{
+    auto entries = readTextEntries(s_.input);
+    if (!entries) throw AsifError("TFM: can't open input file");
+    for (const TextEntry& e : *entries) {
+        auto parts = splitText(e.text, " \t");
+        int f = 0;
+        if (parts.size() < 2 || !parseInt(parts[0], f)) continue; // header lines
+        char m = parts[1].empty() ? 0 : parts[1][0];
+        Match match;
+        int combed = parts.size() > 2 && (parts[2] == "+" || parts[2] == "-") ? int(parts[2] == "+") : -1;
+        switch (m) {
+        case 'p': match = P; break;
+        case 'c': match = C; break;
+        case 'n': match = N; break;
+        case 'b': match = B; break;
+        case 'u': match = U; break;
+        case 'h':
+        case 'l': match = C; combed = 1; break;
+        default: throw AsifError("TFM: can't parse input entry " + std::to_string(e.lineNumber));
+        }
+        inputMatches_[f] = {match, combed};
+    }
+}
+
+std::pair<int, int> TFM::fieldsOf(Match m, int n) const
+{
+    const int prev = std::max(n - 1, 0), next = std::min(n + 1, vi_.num_frames - 1);
+    switch (m) {
+    case P: return keptTop_ ? std::pair{n, prev} : std::pair{prev, n};
+    case N: return keptTop_ ? std::pair{n, next} : std::pair{next, n};
+    case B: return keptTop_ ? std::pair{prev, n} : std::pair{n, prev};
+    case U: return keptTop_ ? std::pair{next, n} : std::pair{n, next};
+    default: return {n, n};
+    }
+}
+
+// Measures the wanted candidates of frame n that are not known yet; weaves
+// shared with neighbouring frames (p of one is u or b of the other) are reused.
+void TFM::ensure(int n, Candidates& cands, std::initializer_list<Match> wanted)
+{
+    std::vector<WeaveKey> missing;
+    for (Match m : wanted) {
+        if (cands[m].known) continue;
+        WeaveKey key = fieldsOf(m, n);
+        if (!weaves_.count(key) && std::find(missing.begin(), missing.end(), key) == missing.end()) missing.push_back(key);
+    }
+    if (!missing.empty()) {
+        std::map<int, FramePtr> frames;
+        for (const WeaveKey& k : missing)
+            for (int f : {k.first, k.second})
+                if (!frames.count(f)) frames[f] = child_->getFrame(f);
+        std::vector<WeaveTester::Result> results(missing.size());
+        workers_.run(int(missing.size()), [&](int i) {
+            const WeaveKey& k = missing[size_t(i)];
+            results[size_t(i)] = tester_.test(Weave{frames.at(k.first).get(), frames.at(k.second).get()});
+        });
+        for (size_t i = 0; i < missing.size(); ++i) weaves_[missing[i]] = results[i];
+    }
+    for (Match m : wanted) {
+        if (cands[m].known) continue;
+        const WeaveTester::Result& r = weaves_.at(fieldsOf(m, n));
+        bool keptTop = (m == B || m == U) ? !keptTop_ : keptTop_;
+        cands[m].metric = r.deviation[keptTop ? 1 : 0]; // the other field's fit
+        cands[m].mic = r.mic;
+        cands[m].known = true;
+    }
+}
+
+// When `current` is combed, the alternative with the lowest MIC takes over if it is less combed.
+TFM::Match TFM::escalate(int n, Candidates& c, Match current, std::initializer_list<Match> alternatives)
+{
+    if (!combed(c[current])) return current;
+    ensure(n, c, alternatives);
+    Match best = current;
+    for (Match m : alternatives)
+        if (c[m].mic < c[best].mic) best = m;
+    return best;
+}
+
+TFM::Match TFM::decide(int n, Candidates& c)
+{
+    auto lowest = [&](std::initializer_list<Match> set) {
+        ensure(n, c, set);
+        Match best = C;
+        bool haveC = std::find(set.begin(), set.end(), C) != set.end();
+        if (!haveC) best = *set.begin();
+        for (Match m : set)
+            if (c[m].metric < c[best].metric) best = m;
+        return best;
+    };
+    Match m;
+    switch (s_.mode) {
+    case 0: m = lowest({P, C}); break;
+    case 1: m = escalate(n, c, lowest({P, C}), {N}); break;
+    case 2: m = escalate(n, c, lowest({P, C}), {U}); break;
+    case 3: m = escalate(n, c, escalate(n, c, lowest({P, C}), {N}), {U, B}); break;
+    case 4: m = lowest({P, C, N}); break;
+    case 5: m = escalate(n, c, lowest({P, C, N}), {U, B}); break;
+    default:
+        m = escalate(n, c, lowest({P, C}), {U});
+        m = escalate(n, c, m, {N});
+        m = escalate(n, c, m, {B});
+        break;
+    }
+    // MIC matching: a combed choice gives way to a clean candidate, the best fitting one.
+    auto cleanest = [&](const std::vector<Match>& set) {
+        if (!combed(c[m])) return;
+        for (Match x : set) ensure(n, c, {x});
+        Match pick = m;
+        for (Match x : set)
+            if (!combed(c[x]) && (combed(c[pick]) || c[x].metric < c[pick].metric)) pick = x;
+        m = pick;
+    };
+    const std::vector<Match> all{P, C, N, B, U};
+    switch (s_.micmatching) {
+    case 1: cleanest(all); break;
+    case 2:
+    case 4: cleanest(modeMatches(s_.mode)); break;
+    case 3:
+        cleanest(modeMatches(s_.mode));
+        cleanest(all);
+        break;
+    default: break;
+    }
+    return m;
+}
+
+FramePtr TFM::frame(int n)
+{
+    Candidates c;
+    Match m = decide(n, c);
+    if (s_.micout == 1) ensure(n, c, {P, C, N});
+    if (s_.micout == 2) ensure(n, c, {P, C, N, B, U});
+
+    int forcedCombed = -1;
+    if (auto it = inputMatches_.find(n); it != inputMatches_.end()) {
+        m = it->second.first;
+        forcedCombed = it->second.second;
+    }
+    if (char o = overrides_.match(n)) m = Match(std::string_view(kLetters).find(o));
+    if (overrides_.combed(n) >= 0) forcedCombed = overrides_.combed(n);
+    ensure(n, c, {m});
+    bool isCombed = s_.pp > 0 && (forcedCombed >= 0 ? forcedCombed == 1 : combed(c[m]));
+
+    // Weaves of frames more than two away are not needed again for in-order access.
+    for (auto it = weaves_.begin(); it != weaves_.end();)
+        it = std::max(std::abs(it->first.first - n), std::abs(it->first.second - n)) > 2 ? weaves_.erase(it) : std::next(it);
+
+    Record rec;
+    rec.match = m;
+    rec.combed = isCombed;
+    for (int i = 0; i < 5; ++i) rec.mics[size_t(i)] = c[size_t(i)].known ? c[size_t(i)].mic : -1;
+    records_[n] = rec;
+    outputDirty_ = !s_.output.empty();
+
+    if (s_.debug) {
+        std::string line = "TFM: frame " + std::to_string(n) + ": match " + kLetters[m] + ", mics";
+        for (int v : rec.mics) line += " " + std::to_string(v);
+        line += ", fits";
+        for (const Candidate& cand : c) line += " " + (cand.known ? std::to_string(cand.metric) : std::string("-1"));
+        line += isCombed ? ", combed" : ", clean";
+        Environment::debugOutput(line);
+    }
+
+    FramePtr out = render(n, m, isCombed);
+    const bool keptTop = (m == B || m == U) ? !keptTop_ : keptTop_;
+    if (s_.display) {
+        std::string mics;
+        for (int i = 0; i < 5; ++i) mics += std::string(1, kLetters[i]) + " " + std::to_string(rec.mics[size_t(i)]) + " ";
+        drawTextLines(*out, {"TFM " + std::to_string(n) + " field " + (keptTop_ ? "top" : "bottom"),
+                             std::string("match ") + kLetters[m] + (isCombed ? " combed" : " clean"), mics});
+    }
+    if (s_.hint) {
+        uint32_t word = uint32_t(m) | (keptTop ? kTfmTopFieldKept : 0) | (isCombed && s_.pp == 1 ? kTfmCombed : 0);
+        stampHint(*out, kTfmMagic, word);
+    }
+    if (n == vi_.num_frames - 1 && !s_.output.empty()) writeOutput();
+    return out;
+}
+
+FramePtr TFM::render(int n, Match m, bool isCombed)
+{
+    auto [t, b] = fieldsOf(m, n);
+    FramePtr top = child_->getFrame(t), bottom = child_->getFrame(b);
+    Weave w{top.get(), bottom.get()};
+    if (!isCombed || s_.pp < 2) return weaveFrame(w);
+    if (s_.clip2) return copyFrame(*s_.clip2->getFrame(n));
+    const bool keptTop = (m == B || m == U) ? !keptTop_ : keptTop_;
+    const int kind = s_.pp >= 5 ? s_.pp - 3 : s_.pp;
+    const TfmRebuild rebuild = kind == 2 ? TfmRebuild::Blend : kind == 3 ? TfmRebuild::Cubic : TfmRebuild::Ela;
+    FramePtr prev, next;
+    if (s_.pp >= 5) {
+        prev = child_->getFrame(n - 1);
+        next = child_->getFrame(n + 1);
+    }
+    auto out = newFrame(vi_);
+    tfmDeinterlace(w, *out, keptTop, rebuild, prev.get(), next.get(), s_.mthresh);
+    return out;
+}
+
+void TFM::writeOutput()
+{
+    std::string settings = "order=" + std::to_string(int(tff_)) + " field=" + std::to_string(int(keptTop_)) +
+                           " mode=" + std::to_string(s_.mode) + " pp=" + std::to_string(s_.pp) +
+                           " slow=" + std::to_string(s_.slow) + " mchroma=" + std::to_string(int(s_.mChroma)) +
+                           " cthresh=" + std::to_string(s_.cthresh) + " mi=" + std::to_string(s_.mi) +
+                           " chroma=" + std::to_string(int(s_.chroma)) + " blockx=" + std::to_string(s_.blockx) +
+                           " blocky=" + std::to_string(s_.blocky) + " y0=" + std::to_string(s_.y0) +
+                           " y1=" + std::to_string(s_.y1) + " metric=" + std::to_string(s_.metric) +
+                           " micmatching=" + std::to_string(s_.micmatching);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", crc32(settings));
+    std::string text = "#TFM 1.0 (asif)\n";
+    text += std::string("field = ") + (keptTop_ ? "top" : "bottom") + "\n";
+    text += std::string("crc32 = ") + crc + "\n";
+    for (const auto& [f, r] : records_) {
+        text += std::to_string(f) + " " + kLetters[r.match] + " " + (r.combed ? "+" : "-") + " [" +
+                std::to_string(r.mics[r.match]) + "] (";
+        for (int i = 0; i < 5; ++i) text += (i ? " " : "") + std::to_string(r.mics[size_t(i)]);
+        text += ")\n";
+    }
+    if (writeTextFile(s_.output, text)) outputDirty_ = false;
+}
+
+} // namespace asif

@@ -1,0 +1,91 @@
+#pragma once
+#include "core/clip.h"
+#include "filters/fieldmatch/weave_tester.h"
+#include "filters/fieldmatch/match_overrides.h"
+#include "filters/fieldmatch/parallel.h"
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace asif {
+
+struct TfmSettings {
+    int order = -1;
+    int field = -1;
+    int mode = 1;
+    int pp = 6;
+    std::string ovr;
+    std::string input;
+    std::string output;
+    bool debug = false;
+    bool display = false;
+    int slow = 1;
+    bool mChroma = true;
+    int cthresh = 9;
+    int mi = 80;
+    bool chroma = false;
+    int blockx = 16;
+    int blocky = 16;
+    int y0 = 0;
+    int y1 = 0;
+    int mthresh = 5;
+    ClipPtr clip2;
+    int micout = 0;
+    int micmatching = 1;
+    bool hint = true;
+    int metric = 0;
+};
+
+// TIVTC-style field matcher. Matches are named relative to the kept field
+// (`field`): p, c, n keep it from the current frame and take the other field
+// from the previous, current or next frame; b and u keep the other field and
+// take `field` from the previous or next frame. Combing is judged by the
+// combed-sample count (MIC) of the worst window.
+class TFM : public FilterClip {
+public:
+    enum Match { P = 0, C = 1, N = 2, B = 3, U = 4 };
+
+    TFM(ClipPtr child, const TfmSettings& settings);
+    ~TFM() override;
+
+protected:
+    FramePtr frame(int n) override;
+
+private:
+    struct Candidate {
+        bool known = false;
+        int64_t metric = 0; // how badly the other field fits the kept one
+        int mic = 0;
+    };
+    using Candidates = std::array<Candidate, 5>;
+    struct Record {
+        Match match = C;
+        bool combed = false;
+        std::array<int, 5> mics{-1, -1, -1, -1, -1};
+    };
+    using WeaveKey = std::pair<int, int>; // top and bottom source frames
+
+    std::pair<int, int> fieldsOf(Match m, int n) const; // top and bottom source frames
+    void ensure(int n, Candidates& c, std::initializer_list<Match> wanted);
+    Match decide(int n, Candidates& c);
+    Match escalate(int n, Candidates& c, Match current, std::initializer_list<Match> alternatives);
+    bool combed(const Candidate& c) const { return c.mic > s_.mi; }
+    FramePtr render(int n, Match m, bool combed);
+    void readInputFile();
+    void writeOutput();
+
+    TfmSettings s_;
+    bool tff_;
+    bool keptTop_;
+    WeaveTester tester_;
+    MatchOverrides overrides_;
+    std::map<int, std::pair<Match, int>> inputMatches_; // from `input`: match and combed (-1 unknown)
+    std::map<WeaveKey, WeaveTester::Result> weaves_;
+    std::map<int, Record> records_;
+    bool outputDirty_ = false;
+    WorkerPair workers_;
+};
+
+} // namespace asif

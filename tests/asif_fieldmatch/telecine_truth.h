@@ -1,0 +1,30 @@
+#pragma once
+#include "core/clip.h"
+
+#include <string>
+#include <vector>
+
+namespace fieldmatch_test {
+
+// Where each field of a telecined clip came from: the index of the source
+// frame whose field it equals exactly, or -1.
+struct FieldSources {
+    std::vector<int> top, bottom;
+    int frames() const { return int(top.size()); }
+};
+FieldSources identifyFields(asif::Clip& telecined, asif::Clip& source);
+
+// True when weaving top field of frame t with bottom field of frame b
+// (clamped) gives a whole source frame.
+bool cleanWeave(const FieldSources& f, int t, int b);
+
+// A progressive test source (lavfi `source`, 24000/1001) as raw yuv420p,
+// and the same telecined 3:2 with the given first field ("t" or "b").
+std::string progressiveFixture(const std::string& source, int frames, int width, int height);
+std::string telecinedFixture(const std::string& source, const std::string& firstField, int frames, int width,
+                             int height);
+
+// The telecined fixture encoded as interlaced MPEG-2 and decoded back to raw yuv420p.
+std::string mpeg2Fixture(const std::string& telecinedRaw, const std::string& firstField, int width, int height);
+
+} // namespace fieldmatch_test
