@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +254,42 @@ TEST(IndexCache, ExplicitFileNoCacheAndUserCacheFolder)
     callSource(env, "FFVideoSource", path);
     EXPECT_FALSE(fs::exists(beside));
     unsetenv("XDG_CACHE_HOME");
+}
+
+// When the index cannot be written beside the video (here a folder holds its
+// name), it goes to the user's cache folder and is found there next time.
+TEST(IndexCache, FallsBackToTheUserCacheFolder)
+{
+    const std::string path = privateCopy(ffv1Mkv(), "cache_fallback.mkv");
+    fs::remove_all(path + ".ffindex");
+    fs::create_directories(path + ".ffindex");
+    const std::string cacheHome = testing_support::fixtureDir() + "/xdg_fallback";
+    fs::remove_all(cacheHome);
+    ASSERT_EQ(setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1), 0);
+    Environment env;
+    ClipPtr clip = callSource(env, "FFVideoSource", path);
+    EXPECT_EQ(clip->vi().num_frames, 30);
+    const std::string userIndex = ffms::indexPathInUserCache(path);
+    ASSERT_TRUE(fs::is_regular_file(userIndex));
+    const auto written = fs::last_write_time(userIndex) - std::chrono::hours(1);
+    fs::last_write_time(userIndex, written);
+    callSource(env, "FFVideoSource", path);
+    EXPECT_EQ(fs::last_write_time(userIndex), written); // reused, not rebuilt
+    unsetenv("XDG_CACHE_HOME");
+    fs::remove_all(path + ".ffindex");
+}
+
+// An index made for the video alone is rebuilt when audio is asked for.
+TEST(IndexCache, AudioRequestRebuildsAVideoOnlyIndex)
+{
+    const std::string path = privateCopy(avWithAudio(), "cache_audio.mkv");
+    Environment env;
+    callSource(env, "FFVideoSource", path);
+    ClipPtr audio = callSource(env, "FFmpegSource", path, {{"vtrack", Value(-2)}, {"atrack", Value(-1)}});
+    EXPECT_EQ(audio->vi().num_audio_samples, 48000);
+    // The rebuilt index serves both from now on.
+    EXPECT_EQ(callSource(env, "FFVideoSource", path)->vi().num_frames, 25);
+    EXPECT_EQ(callSource(env, "FFmpegSource", path, {{"atrack", Value(-1)}})->vi().num_audio_samples, 48000);
 }
 
 TEST(SourceErrors, BadInputFailsNamingTheFile)
