@@ -87,6 +87,19 @@ Value Environment::call(std::string_view name, const std::vector<Argument>& args
         withLast.insert(withLast.end(), args.begin(), args.end());
         if (tryAll(withLast, result)) return result;
     }
+    // A named argument that no registration knows is the likelier fault.
+    for (const Argument& arg : args) {
+        if (arg.name.empty()) continue;
+        bool known = false;
+        for (const auto* table : tables) {
+            if (!table) continue;
+            for (const FunctionDef& def : *table)
+                for (const Parameter& p : def.params) known = known || (p.optional && equalsNoCase(p.name, arg.name));
+        }
+        if (!known)
+            throw AsifError("Script error: " + std::string(name) + " does not have a named argument \"" + arg.name +
+                            "\"");
+    }
     throw AsifError("Script error: Invalid arguments to function \"" + std::string(name) + "\"");
 }
 

@@ -55,7 +55,7 @@ bool matchesType(char type, const Value& v)
     case 'f': return v.isNumber();
     case 'b': return v.isBool();
     case 's': return v.isString();
-    default: return v.defined();
+    default: return true; // '.' takes any value, undefined included
     }
 }
 
@@ -90,6 +90,11 @@ bool bindArguments(const std::vector<Parameter>& params, const std::vector<Argum
             --a; // the loop increments
             continue;
         }
+        // An undefined value for an optional parameter means "not given".
+        if (param.optional && !args[a].value.defined()) {
+            ++p;
+            continue;
+        }
         if (!matchesType(param.type, args[a].value)) return false;
         out[p] = convert(param.type, args[a].value);
         filled[p] = true;
@@ -103,7 +108,9 @@ bool bindArguments(const std::vector<Parameter>& params, const std::vector<Argum
         });
         if (it == params.end()) return false;
         size_t idx = size_t(it - params.begin());
-        if (filled[idx] || !matchesType(it->type, args[a].value)) return false;
+        if (filled[idx]) return false;
+        if (!args[a].value.defined()) continue; // not given
+        if (!matchesType(it->type, args[a].value)) return false;
         out[idx] = convert(it->type, args[a].value);
         filled[idx] = true;
     }

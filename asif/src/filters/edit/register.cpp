@@ -1,10 +1,17 @@
 #include "filters/builtins.h"
+#include "filters/edit/edit.h"
 
 namespace asif {
 
 void registerEditFunctions(FunctionTable& table)
 {
-    (void)table;
+    registerTrim(table);
+    registerSplices(table);
+    registerFrameSelection(table);
+    registerAssume(table);
+    registerCrop(table);
+    registerStackVertical(table);
+    registerBlankClip(table);
 }
 
 } // namespace asif

@@ -1,10 +1,15 @@
+#include "core/environment.h"
+#include "core/error.h"
 #include "filters/builtins.h"
+#include "filters/scene/scxvid.h"
 
 namespace asif {
 
 void registerSceneFunctions(FunctionTable& table)
 {
-    (void)table;
+    table.add("SCXvid", "c[log]s", [](const Args& a, Environment&) -> Value {
+        return Value(ClipPtr(std::make_shared<SCXvidClip>(a.clip(0), a.getString("log", ""))));
+    });
 }
 
 } // namespace asif

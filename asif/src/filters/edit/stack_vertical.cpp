@@ -1,0 +1,68 @@
+#include "core/error.h"
+#include "filters/edit/edit.h"
+
+#include <algorithm>
+
+namespace asif {
+
+namespace {
+
+// Clips placed top to bottom; a shorter clip repeats its last frame.
+class StackVerticalClip : public Clip {
+public:
+    explicit StackVerticalClip(std::vector<ClipPtr> parts) : Clip(parts.front()->vi()), parts_(std::move(parts))
+    {
+        vi_.height = 0;
+        vi_.num_frames = 0;
+        for (const ClipPtr& p : parts_) {
+            vi_.height += p->vi().height;
+            vi_.num_frames = std::max(vi_.num_frames, p->vi().num_frames);
+        }
+    }
+
+protected:
+    FramePtr frame(int n) override
+    {
+        std::vector<FramePtr> in;
+        for (const ClipPtr& p : parts_) in.push_back(p->getFrame(n));
+        FramePtr out = newFrame(vi_);
+        for (int i = 0; i < out->planeCount(); ++i) {
+            int plane = Frame::planeCode(i);
+            int row = 0;
+            // RGB memory is bottom-up, so the last clip's rows come first there.
+            for (size_t k = 0; k < in.size(); ++k) {
+                const Frame& f = isRGB(vi_) ? *in[in.size() - 1 - k] : *in[k];
+                copyPlane(out->write(plane) + row * out->pitch(plane), out->pitch(plane), f.read(plane), f.pitch(plane),
+                          f.rowSize(plane), f.height(plane));
+                row += f.height(plane);
+            }
+        }
+        return out;
+    }
+
+    bool parity(int n) override { return parts_.front()->getParity(n); }
+    void audio(void* buffer, int64_t start, int64_t count) override { parts_.front()->getAudio(buffer, start, count); }
+
+private:
+    std::vector<ClipPtr> parts_;
+};
+
+} // namespace
+
+void registerStackVertical(FunctionTable& table)
+{
+    table.add("StackVertical", "cc+", [](const Args& a, Environment&) -> Value {
+        std::vector<ClipPtr> parts{a.clip(0)};
+        for (const Value& v : a[1].asArray()) parts.push_back(v.asClip());
+        const VideoInfo& first = parts.front()->vi();
+        for (const ClipPtr& p : parts) {
+            if (p->vi().width != first.width) fail("StackVertical: image widths don't match");
+            if (p->vi().pixel_type != first.pixel_type && !(isYV12(p->vi()) && isYV12(first)))
+                fail("StackVertical: image formats don't match");
+            if (!hasVideo(p->vi())) fail("StackVertical: clips must have video");
+        }
+        return Value(ClipPtr(std::make_shared<StackVerticalClip>(std::move(parts))));
+    });
+}
+
+} // namespace asif

@@ -1,0 +1,330 @@
+#include "filters/source/ffms_source.h"
+#include "core/error.h"
+#include "core/function_table.h"
+#include "filters/source/index_cache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace asif {
+
+namespace {
+
+// The engine's pixel type that best keeps a decoded format.
+int32_t nearestPixelType(int avFormat)
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(avFormat));
+    if (!desc) return CS_YV12;
+    if (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) return CS_BGR32;
+    if (desc->nb_components >= 3 && desc->log2_chroma_w == 1 && desc->log2_chroma_h == 0) return CS_YUY2;
+    return CS_YV12;
+}
+
+// The FFMS2 output format for an engine pixel type; full-range 4:2:0 keeps its samples.
+int outputFormatFor(int32_t pixelType, int avFormat)
+{
+    switch (pixelType) {
+    case CS_YUY2: return AV_PIX_FMT_YUYV422;
+    case CS_BGR32: return AV_PIX_FMT_BGRA;
+    case CS_BGR24: return AV_PIX_FMT_BGR24;
+    default: return avFormat == AV_PIX_FMT_YUVJ420P ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+    }
+}
+
+int resizerFromName(const std::string& name)
+{
+    static const std::pair<const char*, int> names[] = {
+        {"FAST_BILINEAR", FFMS_RESIZER_FAST_BILINEAR}, {"BILINEAR", FFMS_RESIZER_BILINEAR},
+        {"BICUBIC", FFMS_RESIZER_BICUBIC},             {"X", FFMS_RESIZER_X},
+        {"POINT", FFMS_RESIZER_POINT},                 {"AREA", FFMS_RESIZER_AREA},
+        {"BICUBLIN", FFMS_RESIZER_BICUBLIN},           {"GAUSS", FFMS_RESIZER_GAUSS},
+        {"SINC", FFMS_RESIZER_SINC},                   {"LANCZOS", FFMS_RESIZER_LANCZOS},
+        {"SPLINE", FFMS_RESIZER_SPLINE}};
+    for (const auto& [n, value] : names)
+        if (equalsNoCase(name, n)) return value;
+    return 0;
+}
+
+int32_t sampleTypeFor(int ffmsFormat)
+{
+    switch (ffmsFormat) {
+    case FFMS_FMT_U8: return SAMPLE_INT8;
+    case FFMS_FMT_S16: return SAMPLE_INT16;
+    case FFMS_FMT_S32: return SAMPLE_INT32;
+    default: return SAMPLE_FLOAT; // float, and double converted to float
+    }
+}
+
+// Rows of an FFMS2 frame copied into a plane; RGB rows go bottom-up.
+void copyRows(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int rowBytes, int rows, bool bottomUp)
+{
+    if (!bottomUp) {
+        copyPlane(dst, dstPitch, src, srcPitch, rowBytes, rows);
+        return;
+    }
+    for (int r = 0; r < rows; ++r)
+        std::memcpy(dst + size_t(r) * dstPitch, src + ptrdiff_t(rows - 1 - r) * srcPitch, size_t(rowBytes));
+}
+
+} // namespace
+
+int32_t pixelTypeFromName(const std::string& name)
+{
+    if (equalsNoCase(name, "YV12") || equalsNoCase(name, "I420")) return CS_YV12;
+    if (equalsNoCase(name, "YUY2")) return CS_YUY2;
+    if (equalsNoCase(name, "RGB32")) return CS_BGR32;
+    if (equalsNoCase(name, "RGB24")) return CS_BGR24;
+    return 0;
+}
+
+MediaSourceClip::MediaSourceClip(const MediaSourceOptions& options) : Clip(emptyVideoInfo()), options_(options) {}
+
+void MediaSourceClip::failWith(const std::string& what, const std::string& detail) const
+{
+    std::string text = options_.function + ": " + what + " \"" + options_.path + "\"";
+    if (!detail.empty()) text += ": " + detail;
+    throw AsifError(text);
+}
+
+ClipPtr MediaSourceClip::open(const MediaSourceOptions& options)
+{
+    std::shared_ptr<MediaSourceClip> clip(new MediaSourceClip(options));
+    std::error_code ec;
+    if (options.path.empty() || !std::filesystem::exists(options.path, ec))
+        clip->failWith("can't open", "file not found");
+    if (std::filesystem::is_directory(options.path, ec)) clip->failWith("can't open", "it is a folder");
+    if (options.seekMode < -1 || options.seekMode > 3) clip->failWith("invalid seekmode for", "use -1 to 3");
+    if (options.fpsNum > 0 && options.fpsDen <= 0) clip->failWith("invalid fpsden for", "it must be positive");
+
+    ffms::IndexRequest request;
+    request.function = options.function;
+    request.source = options.path;
+    request.useCache = options.cache;
+    request.cacheFile = options.cacheFile;
+    request.audioTrack = options.audioTrack;
+    ffms::IndexPtr index = ffms::openIndex(request);
+
+    if (options.videoTrack != -2) clip->openVideo(index.get());
+    if (options.audioTrack != -2) clip->openAudio(index.get());
+    if (!hasVideo(clip->vi_) && !hasAudio(clip->vi_)) clip->failWith("nothing to read in", "no video or audio track");
+    return clip;
+}
+
+void MediaSourceClip::openVideo(FFMS_Index* index)
+{
+    ffms::ErrorInfo err;
+    int track = options_.videoTrack;
+    if (track == -1) {
+        track = FFMS_GetFirstIndexedTrackOfType(index, FFMS_TYPE_VIDEO, err.get());
+        if (track < 0) failWith("no video track in", "");
+    } else if (track < 0 || track >= FFMS_GetNumTracks(index) ||
+               FFMS_GetTrackType(FFMS_GetTrackFromIndex(index, track)) != FFMS_TYPE_VIDEO) {
+        failWith("track " + std::to_string(track) + " is not a video track of", "");
+    }
+    if (FFMS_GetNumFrames(FFMS_GetTrackFromIndex(index, track)) <= 0) failWith("no video frames in", "");
+
+    const int threads = options_.threads > 0 ? options_.threads : 1;
+    video_.reset(FFMS_CreateVideoSource(options_.path.c_str(), track, index, threads, options_.seekMode,
+                                        err.get()));
+    if (!video_) failWith("can't open the video of", err.message());
+    const FFMS_VideoProperties* props = FFMS_GetVideoProperties(video_.get());
+
+    const FFMS_Frame* first = FFMS_GetFrame(video_.get(), 0, err.get());
+    if (!first) failWith("can't decode the first frame of", err.message());
+    const int decodedFormat = first->EncodedPixelFormat;
+    const char* formatName = av_get_pix_fmt_name(AVPixelFormat(decodedFormat));
+    const std::string formatText = formatName ? formatName : "unknown";
+
+    int32_t pixelType = nearestPixelType(decodedFormat);
+    if (!options_.colorspace.empty()) {
+        pixelType = pixelTypeFromName(options_.colorspace);
+        if (!pixelType) failWith("invalid colorspace \"" + options_.colorspace + "\" for", "use YV12, YUY2, RGB32 or RGB24");
+    }
+    int resizer = resizerFromName(options_.resizer);
+    if (!resizer) failWith("invalid resizer \"" + options_.resizer + "\" for", "");
+    int width = options_.width > 0 ? options_.width : first->EncodedWidth;
+    int height = options_.height > 0 ? options_.height : first->EncodedHeight;
+    const int targets[] = {outputFormatFor(pixelType, decodedFormat), -1};
+    if (FFMS_SetOutputFormatV2(video_.get(), targets, width, height, resizer, err.get()) != 0)
+        failWith("the pixel format " + formatText + " can't be converted for", err.message());
+
+    // Subsampled formats need even sizes: the odd last column or row is left out.
+    if (pixelType == CS_YV12 || pixelType == CS_YUY2) width &= ~1;
+    if (pixelType == CS_YV12) height &= ~1;
+    if (width <= 0 || height <= 0) failWith("the picture is too small in", formatText);
+
+    vi_.width = width;
+    vi_.height = height;
+    vi_.pixel_type = pixelType;
+    reader_ = std::make_unique<AccurateFrameReader>(video_.get(), options_.seekMode >= 1, width * bytesPerPixel(vi_),
+                                                    height);
+    vi_.image_type = props->TopFieldFirst ? IT_TFF : IT_BFF;
+    firstTime_ = props->FirstTime;
+    if (options_.rffMode < 0 || options_.rffMode > 2) failWith("invalid rffmode for", "use 0, 1 or 2");
+    if (options_.rffMode != 0 && options_.fpsNum > 0) failWith("fpsnum and rffmode can't be combined for", "");
+    if (options_.fpsNum > 0) {
+        double duration = props->LastEndTime > props->LastTime
+                              ? props->LastEndTime - props->FirstTime
+                              : (props->NumFrames > 1 ? (props->LastTime - props->FirstTime) * props->NumFrames /
+                                                            (props->NumFrames - 1)
+                                                      : 0.0);
+        double frames = std::round(duration * options_.fpsNum / options_.fpsDen);
+        vi_.num_frames = frames < 1 ? 1 : frames > 1e9 ? 1000000000 : int(frames);
+        setFrameRate(vi_, uint32_t(options_.fpsNum), uint32_t(options_.fpsDen));
+    } else {
+        vi_.num_frames = props->NumFrames;
+        if (props->FPSNumerator > 0 && props->FPSDenominator > 0)
+            setFrameRate(vi_, uint32_t(props->FPSNumerator), uint32_t(props->FPSDenominator));
+    }
+
+    if (options_.rffMode != 0) buildFieldList(*props);
+
+    if (!options_.timecodes.empty() &&
+        FFMS_WriteTimecodes(FFMS_GetTrackFromVideo(video_.get()), options_.timecodes.c_str(), err.get()) != 0)
+        failWith("can't write the timecodes \"" + options_.timecodes + "\" of", err.message());
+}
+
+void MediaSourceClip::openAudio(FFMS_Index* index)
+{
+    ffms::ErrorInfo err;
+    int track = options_.audioTrack;
+    if (track == -1) {
+        track = FFMS_GetFirstIndexedTrackOfType(index, FFMS_TYPE_AUDIO, err.get());
+        if (track < 0) {
+            if (!options_.audioRequired) return;
+            failWith("no audio track in", "");
+        }
+    } else if (track < 0 || track >= FFMS_GetNumTracks(index) ||
+               FFMS_GetTrackType(FFMS_GetTrackFromIndex(index, track)) != FFMS_TYPE_AUDIO) {
+        failWith("track " + std::to_string(track) + " is not an audio track of", "");
+    }
+    // Aligned with the first video frame when the file has video, as the video source delivers it.
+    ffms::ErrorInfo probe;
+    int delay = FFMS_GetFirstIndexedTrackOfType(index, FFMS_TYPE_VIDEO, probe.get()) >= 0
+                    ? FFMS_DELAY_FIRST_VIDEO_TRACK
+                    : FFMS_DELAY_TIME_ZERO;
+    audio_.reset(FFMS_CreateAudioSource(options_.path.c_str(), track, index, delay, err.get()));
+    if (!audio_) failWith("can't open the audio of", err.message());
+    const FFMS_AudioProperties* props = FFMS_GetAudioProperties(audio_.get());
+    if (props->SampleFormat == FFMS_FMT_DBL) {
+        FFMS_ResampleOptions* resample = FFMS_CreateResampleOptions(audio_.get());
+        resample->SampleFormat = FFMS_FMT_FLT;
+        int rc = FFMS_SetOutputFormatA(audio_.get(), resample, err.get());
+        FFMS_DestroyResampleOptions(resample);
+        if (rc != 0) failWith("can't convert the audio of", err.message());
+    }
+    vi_.audio_samples_per_second = props->SampleRate;
+    vi_.sample_type = sampleTypeFor(props->SampleFormat);
+    vi_.nchannels = props->Channels;
+    vi_.num_audio_samples = props->NumSamples;
+}
+
+void MediaSourceClip::buildFieldList(const FFMS_VideoProperties& props)
+{
+    FFMS_Track* track = FFMS_GetTrackFromVideo(video_.get());
+    const int frames = FFMS_GetNumFrames(track);
+    // RepeatPict + 1 fields per coded frame (at least two); field parity alternates
+    // through the stream, starting with the stream's first field.
+    std::vector<int> fieldFrame;
+    std::vector<bool> fieldIsTop;
+    bool nextTop = props.TopFieldFirst != 0;
+    bool repeats = false;
+    for (int i = 0; i < frames; ++i) {
+        const FFMS_FrameInfo* info = FFMS_GetFrameInfo(track, i);
+        int fields = std::clamp(info ? info->RepeatPict + 1 : 2, 2, 6);
+        repeats = repeats || fields > 2;
+        for (int f = 0; f < fields; ++f) {
+            fieldFrame.push_back(i);
+            fieldIsTop.push_back(nextTop);
+            nextTop = !nextTop;
+        }
+    }
+    if (!repeats) return;
+    // One field lasts the time between the first and last frame over the fields shown between them.
+    const FFMS_TrackTimeBase* base = FFMS_GetTimeBase(track);
+    int64_t fieldsBetween = 0;
+    for (int i = 0; i + 1 < frames; ++i)
+        fieldsBetween += std::clamp(FFMS_GetFrameInfo(track, i)->RepeatPict + 1, 2, 6);
+    double spanMs = double(FFMS_GetFrameInfo(track, frames - 1)->PTS - FFMS_GetFrameInfo(track, 0)->PTS) *
+                    double(base->Num) / double(base->Den);
+    uint32_t num = 0, den = 1;
+    if (fieldsBetween > 0 && spanMs > 0) {
+        // Honoured: two fields per frame; force film: the coded frames of 3:2 film, 2.5 fields each.
+        double rate = 1000.0 * double(fieldsBetween) / spanMs / (options_.rffMode == 2 ? 2.5 : 2.0);
+        floatToRatio(float(rate), num, den);
+        if (num > 0) setFrameRate(vi_, num, den);
+    }
+    if (options_.rffMode == 2) return;
+    for (size_t k = 0; k < fieldFrame.size(); k += 2) {
+        int first = fieldFrame[k];
+        bool paired = k + 1 < fieldFrame.size() && fieldIsTop[k + 1] != fieldIsTop[k];
+        int second = paired ? fieldFrame[k + 1] : first;
+        topSource_.push_back(fieldIsTop[k] ? first : second);
+        bottomSource_.push_back(fieldIsTop[k] ? second : first);
+    }
+    vi_.num_frames = int(topSource_.size());
+}
+
+const FFMS_Frame* MediaSourceClip::decode(int n)
+{
+    ffms::ErrorInfo err;
+    if (options_.fpsNum > 0)
+        n = reader_->frameAtTime(firstTime_ + double(int64_t(n) * options_.fpsDen) / options_.fpsNum);
+    const FFMS_Frame* f = reader_->get(n, err.get());
+    if (!f) failWith("can't decode frame " + std::to_string(n) + " of", err.message());
+    return f;
+}
+
+// Copies every row of the frame (bottom = false) or only the rows of the bottom field.
+void MediaSourceClip::copyField(Frame& out, const FFMS_Frame& f, bool bottomOnly) const
+{
+    const bool bottomUp = isRGB(vi_);
+    for (int i = 0; i < out.planeCount(); ++i) {
+        int p = Frame::planeCode(i);
+        const int rows = out.height(p), rowBytes = out.rowSize(p);
+        if (!bottomOnly) {
+            copyRows(out.write(p), out.pitch(p), f.Data[i], f.Linesize[i], rowBytes, rows, bottomUp);
+            continue;
+        }
+        // Picture rows 1, 3, 5 ... (in YV12 chroma too: one chroma row per field row pair).
+        for (int row = 1; row < rows; row += 2) {
+            int memoryRow = bottomUp ? rows - 1 - row : row;
+            std::memcpy(out.write(p) + size_t(memoryRow) * out.pitch(p), f.Data[i] + ptrdiff_t(row) * f.Linesize[i],
+                        size_t(rowBytes));
+        }
+    }
+}
+
+FramePtr MediaSourceClip::frame(int n)
+{
+    if (!pool_) pool_ = FramePool::create(vi_);
+    FramePtr out = pool_->get();
+    std::lock_guard lock(mutex_);
+    if (topSource_.empty()) {
+        copyField(*out, *decode(n), false);
+        return out;
+    }
+    copyField(*out, *decode(topSource_[size_t(n)]), false);
+    if (bottomSource_[size_t(n)] != topSource_[size_t(n)]) copyField(*out, *decode(bottomSource_[size_t(n)]), true);
+    return out;
+}
+
+void MediaSourceClip::audio(void* buffer, int64_t start, int64_t count)
+{
+    if (!audio_) {
+        Clip::audio(buffer, start, count);
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    ffms::ErrorInfo err;
+    if (FFMS_GetAudio(audio_.get(), buffer, start, count, err.get()) != 0)
+        failWith("can't decode audio at sample " + std::to_string(start) + " of", err.message());
+}
+
+} // namespace asif

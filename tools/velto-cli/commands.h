@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Each command takes its arguments (after the command word) and returns the exit code.
+int renderCommand(const std::vector<std::string>& args);
+int collectCommand(const std::vector<std::string>& args);
+// Writes the overrides, timecodes and full script of a project beside it.
+int exportCommand(const std::vector<std::string>& args);
+// Runs pattern guidance over a project's sections and saves it.
+int guideCommand(const std::vector<std::string>& args);

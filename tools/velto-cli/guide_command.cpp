@@ -1,0 +1,142 @@
+// velto-cli guide: pattern guidance over a project's sections without a window.
+#include "commands.h"
+#include "velto/core/editor_settings.h"
+#include "velto/core/errors.h"
+#include "velto/core/pattern_guidance.h"
+#include "velto/core/project.h"
+#include "velto/core/project_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: velto-cli guide PROJECT.vpj [--sections all|N] [--with-decimation on|off] [--settings FILE]\n";
+
+// The editor's settings file: beside the velto executable, which sits beside this one.
+std::string defaultSettingsPath()
+{
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) self = "velto-cli";
+    return velto::EditorSettingsPath((self.parent_path() / "velto").string());
+}
+
+// The frame count after cutting: the project file lists every frame's match.
+int32_t projectFrameCount(const vshared::IniDocument& document)
+{
+    const int32_t frames = int32_t(document.sectionLines("MATCHES").size());
+    if (frames == 0) throw std::runtime_error("the project holds no frames ([MATCHES] is empty)");
+    const int32_t fileFrames = document.readInteger("VELTO V2", "FRAMECOUNT", -1);
+    if (fileFrames >= 0) {
+        int64_t kept = fileFrames;
+        for (const velto::TCutRange& cut : velto::ParseCutList(document.readString("VELTO V2", "CUTLIST", ""))) {
+            const int64_t start = std::max<int64_t>(cut.CutStart, 0);
+            const int64_t end = std::min<int64_t>(cut.CutEnd, int64_t(fileFrames) - 1);
+            if (end >= start) kept -= end - start + 1;
+        }
+        if (kept != frames)
+            throw std::runtime_error("the project's frame lists (" + std::to_string(frames) +
+                                     " frames) do not match its frame count and cut list (" + std::to_string(kept) +
+                                     " frames)");
+    }
+    return frames;
+}
+
+} // namespace
+
+int guideCommand(const std::vector<std::string>& args)
+{
+    std::string projectPath, sections = "all", settingsPath;
+    std::optional<bool> withDecimation;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--sections" && hasValue) sections = args[++i];
+        else if (arg == "--settings" && hasValue) settingsPath = args[++i];
+        else if (arg == "--with-decimation" && hasValue && (args[i + 1] == "on" || args[i + 1] == "off"))
+            withDecimation = args[++i] == "on";
+        else if (projectPath.empty() && !arg.empty() && arg[0] != '-') projectPath = arg;
+        else {
+            std::fputs(Usage, stderr);
+            return 2;
+        }
+    }
+    int sectionIndex = -1;
+    if (sections != "all") {
+        size_t used = 0;
+        try {
+            sectionIndex = std::stoi(sections, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used != sections.size() || sectionIndex < 0) {
+            std::fputs(Usage, stderr);
+            return 2;
+        }
+    }
+    if (projectPath.empty()) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+
+    velto::EditorSettings settings;
+    settings.Load(velto::SettingsFile(settingsPath.empty() ? defaultSettingsPath() : settingsPath).Ini());
+    velto::PatternGuidanceOptions options;
+    options.UseCCCNN = settings.PGUseCCCNN;
+    options.UseCCNNN = settings.PGUseCCNNN;
+    options.UseC = settings.PGUseC;
+    options.TooShortWarning = settings.PatternGuidanceTooShortWarning;
+    options.WithDecimation = withDecimation.value_or(settings.PatterguidanceDecimation);
+
+    velto::ProjectFileReader reader(projectPath);
+    const vshared::IniDocument& document = reader.Document();
+    if (document.readInteger("VELTO V2", "TYPE", 255) != velto::ProjectTypeFieldMatching)
+        throw std::runtime_error("pattern guidance needs a project of type 1 (with field matching)");
+    const int32_t frames = projectFrameCount(document);
+
+    velto::Project project;
+    project.SetDefaults();
+    project.FFPS = 30000.0 / 1001.0;
+    project.FActualFramecount = document.readInteger("VELTO V2", "FRAMECOUNT", frames);
+    project.InitFrames(frames);
+    const velto::ProjectStage1 stage1 = reader.ReadStage1();
+    project.FCuts = stage1.cuts;
+    project.SourceFile = stage1.lastVideoPath;
+    reader.ReadStage2(project);
+    project.FFileOpen = true;
+    project.ProjectFileName = projectPath;
+
+    if (sectionIndex >= project.GetSectionCount())
+        throw std::runtime_error("the project has " + std::to_string(project.GetSectionCount()) +
+                                 " sections; there is no section " + std::to_string(sectionIndex));
+
+    int32_t logKey = -1;
+    int guided = 0;
+    if (sectionIndex < 0) {
+        velto::PatternGuidanceAllSections(project, options, settings.PGEdgeCutoff, settings.PGFrameLimit,
+                                          settings.PGCPenalty);
+        guided = project.GetSectionCount();
+    } else {
+        const velto::TSectionInfo section = project.SectionInfo(project.GetSection(sectionIndex)->FStartFrame);
+        velto::PatternGuidance(project, options, section.StartFrame, section.EndFrame, settings.PGEdgeCutoff,
+                               settings.PGFrameLimit, settings.PGCPenalty);
+        logKey = section.StartFrame;
+        guided = 1;
+    }
+
+    // The log lines of this run, oldest first.
+    for (int i = project.ErrorLog.Count() - 1; i >= 0; --i)
+        if (logKey < 0 || project.ErrorLog[i] == logKey) std::printf("%s\n", project.ErrorLog.Text(i).c_str());
+    std::fflush(stdout);
+
+    velto::SaveProject(project, projectPath);
+    std::fprintf(stderr, "guided %d section%s; saved %s\n", guided, guided == 1 ? "" : "s", projectPath.c_str());
+    return 0;
+}
