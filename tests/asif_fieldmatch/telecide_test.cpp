@@ -10,6 +10,7 @@
 
 #include "core/environment.h"
 #include "core/error.h"
+#include "filters/fieldmatch/weave.h"
 
 #include <gtest/gtest.h>
 
@@ -200,3 +201,160 @@ TEST_P(TelecideAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, TelecideAtBreaks, ::testing::Values("t", "b"));
+
+namespace {
+struct SmallFilm {
+    ClipPtr clip;
+    FieldSources truth;
+};
+
+SmallFilm smallFilm(const std::string& order)
+{
+    Film f = loadFilm("testsrc2", order);
+    return {f.telecined, f.truth};
+}
+} // namespace
+
+TEST(Telecide, DebugLinesFollowTheCollectorLayout)
+{
+    SmallFilm film = smallFilm("t");
+    struct Case {
+        int post, guide;
+        size_t linesPerFrame;
+    };
+    for (Case c : {Case{2, 0, 3}, Case{0, 0, 2}, Case{1, 1, 3}}) {
+        TelecideSettings s = debugSettings();
+        s.post = c.post;
+        s.guide = c.guide;
+        TelecideRun run = runTelecide(film.clip, s);
+        const int frames = film.clip->vi().num_frames;
+        ASSERT_EQ(run.lines.size(), c.linesPerFrame * size_t(frames));
+        for (int n = 0; n < frames; ++n) {
+            std::vector<std::string> l(run.lines.begin() + ptrdiff_t(n * c.linesPerFrame),
+                                       run.lines.begin() + ptrdiff_t((n + 1) * c.linesPerFrame));
+            for (const auto& line : l) {
+                EXPECT_EQ(token(line, 0), "Telecide:");
+                EXPECT_EQ(token(line, 2), std::to_string(n) + ":");
+            }
+            EXPECT_EQ(token(l[0], 3), "matches:");
+            if (c.post > 0) {
+                EXPECT_EQ(token(l[1], 3), "vmetrics:");
+                EXPECT_EQ(token(l[1], 7), "[chosen=" + std::to_string(run.data.metrics[size_t(n)][size_t(3 + run.data.match[size_t(n)])]) + "]")
+                    << "vmetric of the chosen match";
+            }
+            const std::string& last = l.back();
+            EXPECT_EQ(token(last, 3), "[using");
+            bool hasWord = last.find("[progressive]") != std::string::npos || last.find("[interlaced]") != std::string::npos;
+            EXPECT_EQ(hasWord, c.post > 0) << last;
+            bool hasPattern = last.find("pattern") != std::string::npos;
+            EXPECT_EQ(hasPattern, c.guide > 0) << last;
+        }
+        if (c.guide > 0) {
+            int inPattern = 0;
+            for (const auto& line : run.lines) inPattern += line.find("[in-pattern]") != std::string::npos;
+            EXPECT_GE(inPattern, film.clip->vi().num_frames - 6) << "clean pulldown follows its pattern";
+        }
+    }
+}
+
+TEST(Telecide, HintsAndPostprocessing)
+{
+    Film film = loadFilm("testsrc2", "t");
+    auto frames = spliceRanges(kBreaks);
+    ClipPtr spliced = selectFrames(film.telecined, frames);
+    for (int post : {1, 2, 3, 4}) {
+        TelecideSettings s = debugSettings();
+        s.post = post;
+        TelecideRun run = runTelecide(spliced, s);
+        int combed = 0;
+        for (size_t n = 0; n < run.frames.size(); ++n) {
+            auto hint = readHint(*run.frames[n], kDecombMagic);
+            ASSERT_TRUE(hint.has_value());
+            EXPECT_EQ((*hint & kHintProgressive) != 0, !run.data.postprocess[n]) << n;
+            auto [t, b] = fieldsOfMatch(run.data.match[n], int(n), true);
+            FramePtr top = spliced->getFrame(std::clamp(t, 0, int(run.frames.size()) - 1));
+            FramePtr bottom = spliced->getFrame(std::clamp(b, 0, int(run.frames.size()) - 1));
+            FramePtr weave = weaveFrame(Weave{top.get(), bottom.get()});
+            bool plain = samePicture(*run.frames[n], *weave);
+            if (run.data.postprocess[n]) {
+                ++combed;
+                EXPECT_EQ(plain, post == 1) << "post " << post << " frame " << n;
+                if (post == 4) {
+                    EXPECT_EQ(run.data.match[n], 1) << "post 4 falls back to c";
+                }
+            } else {
+                EXPECT_TRUE(plain) << "post " << post << " frame " << n;
+            }
+        }
+        EXPECT_GT(combed, 0);
+    }
+}
+
+TEST(Telecide, OverridesForceMatchesCombingAndThresholds)
+{
+    SmallFilm film = smallFilm("t");
+    std::string ovr = scratchPath("telecide.ovr");
+    std::ofstream(ovr) << "# forced\n4 n\n10,14 cn\n20 +\n21,23 v 1000\n";
+    TelecideSettings s = debugSettings();
+    s.ovr = ovr;
+    TelecideRun run = runTelecide(film.clip, s);
+    EXPECT_EQ(run.data.match[4], 0);
+    for (int n = 10; n <= 14; ++n) EXPECT_EQ(run.data.match[size_t(n)], n % 2 == 0 ? 1 : 0) << n;
+    EXPECT_TRUE(run.data.postprocess[20]);
+    for (int n = 21; n <= 23; ++n) EXPECT_FALSE(run.data.postprocess[size_t(n)]);
+    int forced = 0;
+    for (const auto& line : run.lines) forced += line.find("[forced]") != std::string::npos;
+    EXPECT_EQ(forced, 6);
+
+    std::ofstream(ovr) << "12 q\n";
+    try {
+        Telecide t(film.clip, s);
+        ADD_FAILURE();
+    } catch (const AsifError& e) {
+        EXPECT_EQ(std::string(e.what()), "Telecide: can't parse override entry 1");
+    }
+}
+
+TEST(Telecide, YUY2GivesTheSameDecisions)
+{
+    for (std::string order : {"t", "b"}) {
+        SmallFilm film = smallFilm(order);
+        TelecideRun planar = runTelecide(film.clip, debugSettings());
+        TelecideRun packed = runTelecide(toYUY2(film.clip), debugSettings());
+        EXPECT_EQ(planar.data.match, packed.data.match) << order;
+        EXPECT_EQ(planar.data.postprocess, packed.data.postprocess) << order;
+    }
+}
+
+TEST(Telecide, ExcludedBandLowersTheMetrics)
+{
+    SmallFilm film = smallFilm("t");
+    TelecideRun all = runTelecide(film.clip, debugSettings());
+    TelecideSettings s = debugSettings();
+    s.y0 = 100;
+    s.y1 = 300;
+    TelecideRun band = runTelecide(film.clip, s);
+    for (size_t n = 0; n < all.data.metrics.size(); ++n)
+        for (int k = 0; k < 3; ++k) EXPECT_LT(band.data.metrics[n][size_t(k)], all.data.metrics[n][size_t(k)]) << n;
+}
+
+TEST(Telecide, RejectsWrongInput)
+{
+    auto expectError = [](ClipPtr clip, TelecideSettings s, const std::string& message) {
+        try {
+            Telecide t(clip, s);
+            ADD_FAILURE() << "no error: " << message;
+        } catch (const AsifError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    };
+    expectError(testing_support::numberedClip(3, 64, 16, CS_BGR32), {}, "Telecide: YUY2 or YV12 data only");
+    expectError(testing_support::numberedClip(3, 64, 16, CS_BGR24), {}, "Telecide: YUY2 or YV12 data only");
+    TelecideSettings s;
+    s.y0 = 20;
+    s.y1 = 10;
+    expectError(testing_support::numberedClip(3, 64, 16), s, "Telecide: bad y0/y1 values");
+    s = {};
+    s.ovr = scratchPath("none.txt");
+    expectError(testing_support::numberedClip(3, 64, 16), s, "Telecide: can't open ovr file");
+}

@@ -391,3 +391,17 @@ TEST(Tfm, OverridesForceMatchesAndCombing)
     EXPECT_TRUE(out[12].combed);
     EXPECT_FALSE(out[13].combed);
 }
+
+TEST(Tfm, YUY2GivesTheSameDecisions)
+{
+    Film film = loadFilm("testsrc2", "b");
+    ClipPtr spliced = selectFrames(film.telecined, spliceRanges(kBreaks));
+    TfmSettings s = collectorSettings(1, -1);
+    TfmRun planar = runTfm(spliced, s, scratchPath("yv12.txt"));
+    TfmRun packed = runTfm(toYUY2(spliced), s, scratchPath("yuy2.txt"));
+    ASSERT_EQ(planar.lines.size(), packed.lines.size());
+    for (size_t i = 0; i < planar.lines.size(); ++i) {
+        EXPECT_EQ(planar.lines[i].match, packed.lines[i].match) << i;
+        EXPECT_EQ(planar.lines[i].combed, packed.lines[i].combed) << i;
+    }
+}

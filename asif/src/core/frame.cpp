@@ -3,13 +3,70 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace asif {
 
 namespace {
 constexpr int kAlign = 64;
 int alignUp(int v) { return (v + kAlign - 1) / kAlign * kAlign; }
+
+// Buffers of released frames, handed out again for frames of the same size:
+// filters make a new frame for nearly every frame they deliver, and fresh
+// memory costs a page fault per page on first touch.
+class BufferPool {
+public:
+    uint8_t* take(size_t bytes)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            for (size_t i = free_.size(); i-- > 0;)
+                if (free_[i].bytes == bytes) {
+                    uint8_t* p = free_[i].data;
+                    free_.erase(free_.begin() + ptrdiff_t(i));
+                    held_ -= bytes;
+                    return p;
+                }
+        }
+        return static_cast<uint8_t*>(std::aligned_alloc(kAlign, bytes));
+    }
+    void give(uint8_t* data, size_t bytes)
+    {
+        std::lock_guard lock(mutex_);
+        free_.push_back({data, bytes});
+        held_ += bytes;
+        while (held_ > kMaxHeld) { // the oldest go back to the system
+            std::free(free_.front().data);
+            held_ -= free_.front().bytes;
+            free_.erase(free_.begin());
+        }
+    }
+
+private:
+    static constexpr size_t kMaxHeld = size_t(64) << 20;
+    struct Entry {
+        uint8_t* data;
+        size_t bytes;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> free_;
+    size_t held_ = 0;
+};
+
+BufferPool& bufferPool()
+{
+    static BufferPool* pool = new BufferPool; // outlives frames released during exit
+    return *pool;
+}
+
+size_t bufferBytes(const int* pitch, const int* rows, int planes)
+{
+    size_t total = 0;
+    for (int i = 0; i < planes; ++i) total += size_t(pitch[i]) * size_t(rows[i] > 0 ? rows[i] : 1);
+    return (total + kAlign - 1) / kAlign * kAlign;
+}
 } // namespace
 
 Frame::Frame(int width, int height, int32_t pixelType) : width_(width), height_(height), pixelType_(pixelType)
@@ -29,12 +86,8 @@ Frame::Frame(int width, int height, int32_t pixelType) : width_(width), height_(
         rowSize_[0] = width * bytesPerPixel(vi);
         rows_[0] = height;
     }
-    size_t total = 0;
-    for (int i = 0; i < planeCount_; ++i) {
-        pitch_[i] = alignUp(rowSize_[i] > 0 ? rowSize_[i] : 1);
-        total += size_t(pitch_[i]) * size_t(rows_[i] > 0 ? rows_[i] : 1);
-    }
-    buffer_ = static_cast<uint8_t*>(std::aligned_alloc(kAlign, (total + kAlign - 1) / kAlign * kAlign));
+    for (int i = 0; i < planeCount_; ++i) pitch_[i] = alignUp(rowSize_[i] > 0 ? rowSize_[i] : 1);
+    buffer_ = bufferPool().take(bufferBytes(pitch_, rows_, planeCount_));
     if (!buffer_) throw std::bad_alloc();
     uint8_t* p = buffer_;
     for (int i = 0; i < planeCount_; ++i) {
@@ -43,7 +96,7 @@ Frame::Frame(int width, int height, int32_t pixelType) : width_(width), height_(
     }
 }
 
-Frame::~Frame() { std::free(buffer_); }
+Frame::~Frame() { bufferPool().give(buffer_, bufferBytes(pitch_, rows_, planeCount_)); }
 
 int Frame::index(int plane) const
 {

@@ -1,6 +1,7 @@
 #include "filters/decimate/difference_kernels.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,12 +44,32 @@ void sadRowCells(const uint8_t* a, const uint8_t* b, int width, int cellBytes, B
                          : select == ByteSelection::Odd ? _mm_set1_epi16(int16_t(0xFF00))
                                                         : _mm_set1_epi8(-1);
     int x = 0;
-    for (; x + 16 <= width; x += 16) {
-        __m128i va = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)), keep);
-        __m128i vb = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)), keep);
-        __m128i sad = _mm_sad_epu8(va, vb);
-        cells[x / cellBytes] += uint64_t(_mm_cvtsi128_si32(sad));
-        cells[(x + 8) / cellBytes] += uint64_t(_mm_cvtsi128_si32(_mm_srli_si128(sad, 8)));
+    if (cellBytes % 16 == 0) {
+        for (uint64_t* cell = cells; x + cellBytes <= width; x += cellBytes, ++cell) {
+            __m128i acc = _mm_setzero_si128();
+            for (int k = 0; k < cellBytes; k += 16) {
+                __m128i va = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x + k)), keep);
+                __m128i vb = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x + k)), keep);
+                acc = _mm_add_epi64(acc, _mm_sad_epu8(va, vb));
+            }
+            *cell += uint64_t(_mm_cvtsi128_si64(acc)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
+        }
+    } else {
+        const int halvesPerCell = cellBytes / 8;
+        int half = 0;
+        uint64_t* cell = cells;
+        for (; x + 16 <= width; x += 16) {
+            __m128i va = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)), keep);
+            __m128i vb = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)), keep);
+            __m128i sad = _mm_sad_epu8(va, vb);
+            for (uint64_t part : {uint64_t(_mm_cvtsi128_si64(sad)), uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sad, sad)))}) {
+                *cell += part;
+                if (++half == halvesPerCell) {
+                    half = 0;
+                    ++cell;
+                }
+            }
+        }
     }
     for (; x < width; ++x) {
         bool counted = select == ByteSelection::All || (x & 1) == (select == ByteSelection::Odd ? 1 : 0);

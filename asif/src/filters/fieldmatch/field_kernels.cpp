@@ -34,12 +34,14 @@ int64_t telecideSampleRowPlain(const uint8_t* t0, const uint8_t* b1, const uint8
     return sum;
 }
 
-void combRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+bool combRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                   uint8_t* out, int width, int metric, int cthresh)
 {
+    bool any = false;
     for (int x = 0; x < width; ++x) {
         if (cthresh < 0) {
             out[x] = 1;
+            any = true;
             continue;
         }
         int d1 = c[x] - b[x], d2 = c[x] - d[x];
@@ -51,7 +53,9 @@ void combRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const ui
             combed = (b[x] - c[x]) * (d[x] - c[x]) > cthresh * cthresh;
         }
         out[x] = combed ? 1 : 0;
+        any = any || combed;
     }
+    return any;
 }
 
 int64_t deviationRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
@@ -60,7 +64,7 @@ int64_t deviationRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, 
     int64_t sum = 0;
     for (int x = 0; x < width; ++x) {
         if (!mask[x]) continue;
-        int v = threeTap ? absInt(b[x] + d[x] - 2 * c[x]) : absInt(a[x] + 4 * c[x] + e[x] - 3 * (b[x] + d[x]));
+        int v = threeTap ? absInt(c[x] - (b[x] + d[x] + 1) / 2) : absInt(a[x] + 4 * c[x] + e[x] - 3 * (b[x] + d[x]));
         if (v > floor) sum += v;
     }
     return sum;
@@ -136,13 +140,14 @@ int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t
     return sum;
 }
 
-void combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
              uint8_t* out, int width, int metric, int cthresh)
 {
     if (cthresh < 0) {
         std::fill_n(out, width, uint8_t(1));
-        return;
+        return width > 0;
     }
+    __m128i any = _mm_setzero_si128();
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi8(1);
     const __m128i th8 = _mm_set1_epi8(char(std::min(cthresh, 255)));
@@ -155,6 +160,10 @@ void combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t
         __m128i result;
         if (metric == 0) {
             __m128i same = _mm_or_si128(above(_mm_subs_epu8(vc, hi), th8), above(_mm_subs_epu8(lo, vc), th8));
+            if (_mm_movemask_epi8(same) == 0) { // most of a picture: no candidate here
+                store(out + x, zero);
+                continue;
+            }
             __m128i va = load(a + x), ve = load(e + x);
             __m128i big[2];
             for (int half = 0; half < 2; ++half) {
@@ -178,75 +187,84 @@ void combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t
             __m128i overHi = _mm_cmpeq_epi16(_mm_subs_epu16(prodHi, thSq), zero);
             result = _mm_xor_si128(_mm_packs_epi16(overLo, overHi), _mm_set1_epi8(-1));
         }
-        store(out + x, _mm_and_si128(result, one));
+        result = _mm_and_si128(result, one);
+        any = _mm_or_si128(any, result);
+        store(out + x, result);
     }
-    if (x < width) combRowPlain(a + x, b + x, c + x, d + x, e + x, out + x, width - x, metric, cthresh);
+    bool anyTail = x < width && combRowPlain(a + x, b + x, c + x, d + x, e + x, out + x, width - x, metric, cthresh);
+    return anyTail || _mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) != 0xFFFF;
 }
 
 int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                      const uint8_t* mask, int width, bool threeTap, int floor)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i limit = _mm_set1_epi16(int16_t(std::min(floor, 32767)));
-    __m128i acc = zero;
+    int64_t sum = 0;
     int x = 0;
-    for (; x + 16 <= width; x += 16) {
-        __m128i vb = load(b + x), vc = load(c + x), vd = load(d + x);
-        __m128i va = threeTap ? zero : load(a + x), ve = threeTap ? zero : load(e + x);
-        __m128i m = load(mask + x);
-        for (int half = 0; half < 2; ++half) {
-            auto widen = [&](__m128i v) { return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
-            __m128i cc = widen(vc), nb = _mm_add_epi16(widen(vb), widen(vd));
-            __m128i v;
-            if (threeTap) {
-                v = abs16(_mm_sub_epi16(nb, _mm_add_epi16(cc, cc)));
-            } else {
-                __m128i pos = _mm_add_epi16(_mm_add_epi16(widen(va), widen(ve)), _mm_slli_epi16(cc, 2));
-                v = abs16(_mm_sub_epi16(pos, _mm_add_epi16(_mm_add_epi16(nb, nb), nb)));
-            }
-            __m128i mm = half ? _mm_unpackhi_epi8(m, m) : _mm_unpacklo_epi8(m, m);
-            acc = addSelected(acc, v, _mm_and_si128(_mm_cmpgt_epi16(v, limit), mm));
+    if (threeTap) {
+        // Bytes all the way: |c - avg(b, d)| above floor, summed eight at a time by psadbw.
+        const __m128i limit = _mm_set1_epi8(char(std::clamp(floor, 0, 255)));
+        __m128i acc = zero;
+        for (; x + 16 <= width; x += 16) {
+            __m128i avg = _mm_avg_epu8(load(b + x), load(d + x)), vc = load(c + x);
+            __m128i diff = _mm_or_si128(_mm_subs_epu8(vc, avg), _mm_subs_epu8(avg, vc));
+            __m128i counted = _mm_and_si128(_mm_and_si128(diff, above(diff, limit)), load(mask + x));
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(counted, zero));
         }
+        sum = _mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
+    } else {
+        const __m128i limit = _mm_set1_epi16(int16_t(std::min(floor, 32767)));
+        __m128i acc = zero;
+        for (; x + 16 <= width; x += 16) {
+            __m128i vb = load(b + x), vc = load(c + x), vd = load(d + x), va = load(a + x), ve = load(e + x);
+            __m128i m = load(mask + x);
+            for (int half = 0; half < 2; ++half) {
+                auto widen = [&](__m128i v) { return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+                __m128i cc = widen(vc), nb = _mm_add_epi16(widen(vb), widen(vd));
+                __m128i pos = _mm_add_epi16(_mm_add_epi16(widen(va), widen(ve)), _mm_slli_epi16(cc, 2));
+                __m128i v = abs16(_mm_sub_epi16(pos, _mm_add_epi16(_mm_add_epi16(nb, nb), nb)));
+                __m128i mm = half ? _mm_unpackhi_epi8(m, m) : _mm_unpacklo_epi8(m, m);
+                acc = addSelected(acc, v, _mm_and_si128(_mm_cmpgt_epi16(v, limit), mm));
+            }
+        }
+        sum = horizontalSum(acc);
     }
-    int64_t sum = horizontalSum(acc);
     if (x < width) sum += deviationRowPlain(a + x, b + x, c + x, d + x, e + x, mask + x, width - x, threeTap, floor);
     return sum;
 }
 
-void coherentRow(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask, uint8_t* out,
-                 int width)
+void coherentCells(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask, int width,
+                   int cellBytes, uint32_t* cells)
 {
-    int x = 0;
-    for (; x + 16 <= width; x += 16)
-        store(out + x, _mm_and_si128(_mm_and_si128(load(mid + x), _mm_and_si128(load(above + x), load(below + x))),
-                                     load(mask + x)));
-    for (; x < width; ++x) out[x] = uint8_t(mid[x] & above[x] & below[x] & mask[x]);
-}
-
-void addColumns(const uint8_t* values, uint16_t* acc, int width)
-{
-    const __m128i zero = _mm_setzero_si128();
-    int x = 0;
-    for (; x + 16 <= width; x += 16) {
-        __m128i v = load(values + x);
-        __m128i* dst = reinterpret_cast<__m128i*>(acc + x);
-        _mm_storeu_si128(dst, _mm_add_epi16(_mm_loadu_si128(dst), _mm_unpacklo_epi8(v, zero)));
-        _mm_storeu_si128(dst + 1, _mm_add_epi16(_mm_loadu_si128(dst + 1), _mm_unpackhi_epi8(v, zero)));
+    if (cellBytes % 8 != 0) {
+        for (int x = 0; x < width; ++x) cells[x / cellBytes] += uint32_t(mid[x] & above[x] & below[x] & mask[x]);
+        return;
     }
-    for (; x < width; ++x) acc[x] = uint16_t(acc[x] + values[x]);
+    const __m128i zero = _mm_setzero_si128();
+    const int halvesPerCell = cellBytes / 8;
+    int x = 0, half = 0;
+    uint32_t* cell = cells;
+    for (; x + 16 <= width; x += 16) {
+        __m128i v = _mm_and_si128(_mm_and_si128(load(mid + x), _mm_and_si128(load(above + x), load(below + x))),
+                                  load(mask + x));
+        __m128i sums = _mm_sad_epu8(v, zero);
+        for (int lane : {0, 2}) {
+            *cell += uint32_t(lane == 0 ? _mm_cvtsi128_si32(sums) : _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+            if (++half == halvesPerCell) {
+                half = 0;
+                ++cell;
+            }
+        }
+    }
+    for (; x < width; ++x) cells[x / cellBytes] += uint32_t(mid[x] & above[x] & below[x] & mask[x]);
 }
 
 #else
 
-void coherentRow(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask, uint8_t* out,
-                 int width)
+void coherentCells(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask, int width,
+                   int cellBytes, uint32_t* cells)
 {
-    for (int x = 0; x < width; ++x) out[x] = uint8_t(mid[x] & above[x] & below[x] & mask[x]);
-}
-
-void addColumns(const uint8_t* values, uint16_t* acc, int width)
-{
-    for (int x = 0; x < width; ++x) acc[x] = uint16_t(acc[x] + values[x]);
+    for (int x = 0; x < width; ++x) cells[x / cellBytes] += uint32_t(mid[x] & above[x] & below[x] & mask[x]);
 }
 
 int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
@@ -255,10 +273,10 @@ int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t
     return telecideSampleRowPlain(t0, b1, t2, b3, t4, mask, combCount, width, twiceNt);
 }
 
-void combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
              uint8_t* out, int width, int metric, int cthresh)
 {
-    combRowPlain(a, b, c, d, e, out, width, metric, cthresh);
+    return combRowPlain(a, b, c, d, e, out, width, metric, cthresh);
 }
 
 int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,

@@ -21,25 +21,23 @@ int64_t telecideSampleRowPlain(const uint8_t* t0, const uint8_t* b1, const uint8
 // (other field), a and e two rows away (same field). metric 0: c - b and
 // c - d exceed cthresh with the same sign and |a + 4c + e - 3(b + d)| >
 // 6 cthresh; metric 1: (b - c)(d - c) > cthresh^2. cthresh < 0 marks all.
-// Writes 1 (combed) or 0 per column.
-void combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+// Writes 1 (combed) or 0 per column; returns whether any column is combed.
+bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
              uint8_t* out, int width, int metric, int cthresh);
-void combRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+bool combRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                   uint8_t* out, int width, int metric, int cthresh);
 
 // How badly centre row c fits between b and d: sum over masked columns of
-// |b + d - 2c| (threeTap) or |a + 4c + e - 3(b + d)|, counting values above floor.
+// |c - avg(b, d)| with the average rounded up (threeTap) or of
+// |a + 4c + e - 3(b + d)|, counting only values above floor.
 int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                      const uint8_t* mask, int width, bool threeTap, int floor);
 int64_t deviationRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
                           const uint8_t* e, const uint8_t* mask, int width, bool threeTap, int floor);
 
-// out[x] = mid[x] & above[x] & below[x] & mask[x]: combed samples whose
-// vertical neighbours are combed too.
-void coherentRow(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask, uint8_t* out,
-                 int width);
-
-// acc[x] += values[x] for every column (values are small counts).
-void addColumns(const uint8_t* values, uint16_t* acc, int width);
+// Counts the combed samples of a row that have combed vertical neighbours
+// (mid & above & below & mask) per cell of cellBytes columns into cells.
+void coherentCells(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask, int width,
+                   int cellBytes, uint32_t* cells);
 
 } // namespace asif

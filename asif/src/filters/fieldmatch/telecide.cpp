@@ -43,6 +43,10 @@ Telecide::Telecide(ClipPtr child, const TelecideSettings& settings) : FilterClip
             bool wanted = !pl.interleaved || s_.chroma || (x & 1) == 0;
             mask[size_t(x)] = sampled && wanted ? 0xFF : 0;
         }
+        if (pl.interleaved) {
+            yuy2LumaMask_ = mask;
+            for (size_t x = 1; x < yuy2LumaMask_.size(); x += 2) yuy2LumaMask_[x] = 0;
+        }
         masks_.push_back(std::move(mask));
     }
     slots_.resize(kRingSize);
@@ -78,6 +82,8 @@ Telecide::PairMetrics Telecide::measure(const Frame& top, const Frame& bottom) c
             std::fill(columns.begin(), columns.end(), uint16_t(0));
         };
         for (int y = first; y + 4 < pl.rows; y += 4) {
+            // YUY2 has chroma on every row: take it on every other sample row, as often as YV12 does.
+            const uint8_t* rowMask = pl.interleaved && ((y / 4) & 1) ? yuy2LumaMask_.data() : mask;
             int lumaCentre = (y + 2) << pl.yShift;
             if (s_.y0 != s_.y1 && lumaCentre >= s_.y0 && lumaCentre <= s_.y1) continue;
             int row = std::min(lumaCentre / kBlockSize, blocksY - 1);
@@ -86,7 +92,7 @@ Telecide::PairMetrics Telecide::measure(const Frame& top, const Frame& bottom) c
                 blockRow = row;
             }
             twiceSum += telecideSampleRow(w.row(pl.plane, y), w.row(pl.plane, y + 1), w.row(pl.plane, y + 2),
-                                          w.row(pl.plane, y + 3), w.row(pl.plane, y + 4), mask,
+                                          w.row(pl.plane, y + 3), w.row(pl.plane, y + 4), rowMask,
                                           wantCombing ? columns.data() : nullptr, pl.rowBytes, 2 * s_.nt);
         }
         flush();

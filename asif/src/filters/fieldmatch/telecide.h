@@ -78,6 +78,7 @@ private:
     MatchOverrides overrides_;
     std::vector<PlaneLayout> planes_;
     std::vector<std::vector<uint8_t>> masks_; // sampled columns per plane
+    std::vector<uint8_t> yuy2LumaMask_;       // YUY2 rows that skip chroma
     std::vector<Slot> slots_;
     std::vector<Decision> history_;
     WorkerPair workers_;

@@ -138,12 +138,17 @@ void TFM::ensure(int n, Candidates& cands, std::initializer_list<Match> wanted)
         for (const WeaveKey& k : missing)
             for (int f : {k.first, k.second})
                 if (!frames.count(f)) frames[f] = child_->getFrame(f);
-        std::vector<WeaveTester::Result> results(missing.size());
-        workers_.run(int(missing.size()), [&](int i) {
-            const WeaveKey& k = missing[size_t(i)];
-            results[size_t(i)] = tester_.test(Weave{frames.at(k.first).get(), frames.at(k.second).get()});
+        // Two bands per weave keep both threads busy whatever the number of weaves.
+        constexpr int kBands = 2;
+        std::vector<WeaveTester::Partial> parts(missing.size() * kBands);
+        workers_.run(int(parts.size()), [&](int i) {
+            const WeaveKey& k = missing[size_t(i / kBands)];
+            parts[size_t(i)] = tester_.testBand(Weave{frames.at(k.first).get(), frames.at(k.second).get()}, i % kBands, kBands);
         });
-        for (size_t i = 0; i < missing.size(); ++i) weaves_[missing[i]] = results[i];
+        for (size_t i = 0; i < missing.size(); ++i) {
+            for (int b = 1; b < kBands; ++b) WeaveTester::merge(parts[i * kBands], parts[i * kBands + size_t(b)]);
+            weaves_[missing[i]] = tester_.finish(parts[i * kBands]);
+        }
     }
     for (Match m : wanted) {
         if (cands[m].known) continue;

@@ -16,7 +16,7 @@ int reflect(int y, int rows)
 }
 
 // Below this a fit difference is noise (3-tap and 5-tap scales).
-constexpr int kFitFloor3 = 6;
+constexpr int kFitFloor3 = 3;
 constexpr int kFitFloor5 = 18;
 } // namespace
 
@@ -42,68 +42,89 @@ WeaveTester::WeaveTester(const VideoInfo& vi, const Options& options) : o_(optio
     }
 }
 
-WeaveTester::Result WeaveTester::test(const Weave& weave) const
+WeaveTester::Partial WeaveTester::testBand(const Weave& weave, int band, int bands) const
 {
-    Result r;
-    std::vector<uint32_t> cells(size_t(cols_) * size_t(rows_), 0);
-    std::vector<uint16_t> columns;
+    Partial r;
+    r.cells.assign(size_t(cols_) * size_t(rows_), 0);
+    // Bands split at cell rows, so that each cell belongs to one band.
+    const int lumaRows = jobs_.front().layout.rows;
+    auto bandStart = [&](int k) {
+        if (k >= bands) return lumaRows;
+        return (lumaRows * k / bands) / cellHeight_ * cellHeight_;
+    };
+    const int lumaFirst = bandStart(band), lumaEnd = bandStart(band + 1);
     std::array<std::vector<uint8_t>, 3> masks; // rolling combed rows y-1, y, y+1
-    std::vector<uint8_t> coherent;
+    std::array<bool, 3> anyCombed{};
     for (const PlaneJob& job : jobs_) {
         const PlaneLayout& pl = job.layout;
         const int p = pl.plane, rows = pl.rows, bytes = pl.rowBytes;
-        auto row = [&](int y) { return weave.row(p, reflect(y, rows)); };
+        const int first = lumaFirst >> pl.yShift, end = lumaEnd >> pl.yShift;
+        if (first >= end) continue;
+        const uint8_t* topBase = weave.top->read(p);
+        const uint8_t* bottomBase = weave.bottom->read(p);
+        const ptrdiff_t topPitch = weave.top->pitch(p), bottomPitch = weave.bottom->pitch(p);
+        auto row = [&](int y) {
+            y = reflect(y, rows);
+            return (y & 1) ? bottomBase + y * bottomPitch : topBase + y * topPitch;
+        };
         const int cellRows = std::max(1, cellHeight_ >> pl.yShift);
-        columns.assign(size_t(bytes), 0);
-        coherent.assign(size_t(bytes), 0);
         for (auto& m : masks) m.assign(size_t(bytes), 0);
-        int cellRow = -1;
-        auto flush = [&] {
-            if (cellRow < 0) return;
-            uint32_t* dst = cells.data() + size_t(cellRow) * size_t(cols_);
-            for (int cx = 0, x = 0; x < bytes; ++cx) {
-                int end = std::min(x + job.cellBytes, bytes);
-                uint32_t sum = 0;
-                for (; x < end; ++x) sum += columns[size_t(x)];
-                dst[std::min(cx, cols_ - 1)] += sum;
+        auto combAt = [&](int y) {
+            uint8_t* out = masks[size_t((y + 3) % 3)].data();
+            bool& any = anyCombed[size_t((y + 3) % 3)];
+            if (y < 0 || y >= rows) {
+                std::fill_n(out, bytes, uint8_t(0)); // nothing beyond the picture
+                any = false;
+            } else {
+                any = combRow(row(y - 2), row(y - 1), row(y), row(y + 1), row(y + 2), out, bytes, o_.metric, o_.cthresh);
             }
-            std::fill(columns.begin(), columns.end(), uint16_t(0));
         };
         // Counts row y once rows y - 1 and y + 1 are known.
         auto count = [&](int y) {
+            if (!anyCombed[size_t(y % 3)] || !anyCombed[size_t((y + 2) % 3)] || !anyCombed[size_t((y + 1) % 3)]) return;
             const uint8_t* above = masks[size_t((y + 2) % 3)].data();
             const uint8_t* mid = masks[size_t(y % 3)].data();
             const uint8_t* below = masks[size_t((y + 1) % 3)].data();
-            coherentRow(above, mid, below, job.combMask.data(), coherent.data(), bytes);
             int cr = std::min(y / cellRows, rows_ - 1);
-            if (cr != cellRow) {
-                flush();
-                cellRow = cr;
-            }
-            addColumns(coherent.data(), columns.data(), bytes);
+            coherentCells(above, mid, below, job.combMask.data(), bytes, job.cellBytes,
+                          r.cells.data() + size_t(cr) * size_t(cols_));
         };
-        for (int y = 0; y < rows; ++y) {
-            const uint8_t *a = row(y - 2), *b = row(y - 1), *c = row(y), *d = row(y + 1), *e = row(y + 2);
+        if (job.comb) combAt(first - 1);
+        for (int y = first; y < end; ++y) {
             if (job.match) {
                 int lumaRow = y << pl.yShift;
                 bool excluded = o_.y0 != o_.y1 && lumaRow >= o_.y0 && lumaRow <= o_.y1;
                 if (!excluded)
-                    r.deviation[size_t(y & 1)] += deviationRow(a, b, c, d, e, job.matchMask.data(), bytes, o_.slow < 2,
-                                                               o_.slow < 2 ? kFitFloor3 : kFitFloor5);
+                    r.deviation[size_t(y & 1)] +=
+                        deviationRow(row(y - 2), row(y - 1), row(y), row(y + 1), row(y + 2), job.matchMask.data(), bytes,
+                                     o_.slow < 2, o_.slow < 2 ? kFitFloor3 : kFitFloor5);
             }
             if (job.comb) {
-                combRow(a, b, c, d, e, masks[size_t(y % 3)].data(), bytes, o_.metric, o_.cthresh);
-                if (y == 0) std::fill(masks[2].begin(), masks[2].end(), uint8_t(0)); // nothing above the first row
-                if (y >= 1) count(y - 1);
+                combAt(y);
+                if (y > first) count(y - 1);
             }
         }
         if (job.comb) {
-            std::fill(masks[size_t(rows % 3)].begin(), masks[size_t(rows % 3)].end(), uint8_t(0)); // nothing below the last
-            count(rows - 1);
-            flush();
+            combAt(end);
+            count(end - 1);
         }
     }
+    return r;
+}
+
+void WeaveTester::merge(Partial& sum, const Partial& part)
+{
+    for (size_t i = 0; i < sum.cells.size(); ++i) sum.cells[i] += part.cells[i];
+    sum.deviation[0] += part.deviation[0];
+    sum.deviation[1] += part.deviation[1];
+}
+
+WeaveTester::Result WeaveTester::finish(const Partial& whole) const
+{
+    Result r;
+    r.deviation = whole.deviation;
     uint32_t worst = 0;
+    const auto& cells = whole.cells;
     auto at = [&](int x, int y) { return x < cols_ && y < rows_ ? cells[size_t(y) * size_t(cols_) + size_t(x)] : 0u; };
     for (int y = 0; y < rows_; ++y)
         for (int x = 0; x < cols_; ++x) worst = std::max(worst, at(x, y) + at(x + 1, y) + at(x, y + 1) + at(x + 1, y + 1));

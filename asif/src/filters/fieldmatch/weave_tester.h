@@ -34,7 +34,17 @@ public:
 
     WeaveTester(const VideoInfo& vi, const Options& options);
 
-    Result test(const Weave& weave) const;
+    Result test(const Weave& weave) const { return finish(testBand(weave, 0, 1)); }
+
+    // The same split into horizontal bands that can be measured apart.
+    struct Partial {
+        std::vector<uint32_t> cells; // combed samples per cell (half a window each way)
+        std::array<int64_t, 2> deviation{};
+    };
+    Partial testBand(const Weave& weave, int band, int bands) const;
+    // Adds `part` into `sum` (cells of different bands do not overlap).
+    static void merge(Partial& sum, const Partial& part);
+    Result finish(const Partial& whole) const;
 
 private:
     struct PlaneJob {
