@@ -1,8 +1,10 @@
 // Pulls every frame of a collector-style field-matching chain once, in order,
 // and reports the time taken.
 //
-//   fieldmatch_bench telecide|tfm <video file>
-//   fieldmatch_bench telecide|tfm raw:<width>x<height>:<yuv420p file>:<frames>
+//   fieldmatch_bench telecide|tfm|source <video file>
+//   fieldmatch_bench telecide|tfm|source raw:<width>x<height>:<yuv420p file>:<frames>
+//
+// "source" pulls the source frames alone (the engine's decoding).
 //
 // A video file is opened with FFVideoSource. The raw form loops the first
 // frames of a raw file from memory, which measures the filters alone.
@@ -13,15 +15,13 @@
 
 #include <asif/asif.h>
 
-#include <malloc.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace asif;
@@ -90,12 +90,11 @@ ClipPtr openSource(Environment& env, const std::string& spec)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s telecide|tfm <video file | raw:WxH:file:frames>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s telecide|tfm|source <video file | raw:WxH:file:frames>\n", argv[0]);
         return 2;
     }
     const std::string chain = argv[1];
     try {
-        if (std::getenv("BENCH_MALLOPT")) { mallopt(M_MMAP_THRESHOLD, 64 << 20); mallopt(M_TRIM_THRESHOLD, 1 << 30); }
         Environment env;
         asif_set_debug_sink(&captureLine, nullptr);
         auto started = std::chrono::steady_clock::now();
@@ -113,7 +112,7 @@ int main(int argc, char** argv)
             clip = env.call("TDecimate", {{"", Value(clip)}, {"mode", Value(1)}, {"cycle", Value(5)},
                                           {"Output", Value(tmp + ".tdec.txt")}})
                        .asClip();
-        } else {
+        } else if (chain != "source") {
             throw AsifError("unknown chain " + chain);
         }
         const int frames = clip->vi().num_frames;

@@ -1,5 +1,7 @@
 #include "filters/fieldmatch/parallel.h"
 
+#include <utility>
+
 namespace asif {
 
 WorkerPair::~WorkerPair()
@@ -13,13 +15,9 @@ WorkerPair::~WorkerPair()
     helper_.join();
 }
 
-void WorkerPair::run(int count, const std::function<void(int)>& task)
+void WorkerPair::start(int count, const std::function<void(int)>& task)
 {
     if (count <= 0) return;
-    if (count == 1) {
-        task(0);
-        return;
-    }
     {
         std::lock_guard lock(mutex_);
         task_ = &task;
@@ -31,11 +29,19 @@ void WorkerPair::run(int count, const std::function<void(int)>& task)
         if (!helper_.joinable()) helper_ = std::thread([this] { helperLoop(); });
     }
     wake_.notify_one();
+}
+
+void WorkerPair::finish()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!task_) return;
+    }
     work();
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return !helperBusy_ && pending_ == 0; });
     task_ = nullptr;
-    if (error_) std::rethrow_exception(error_);
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
 }
 
 void WorkerPair::work()

@@ -18,7 +18,18 @@ public:
 
     // Calls task(0) ... task(count - 1), each once, on both threads; returns
     // when all are done. The first exception a task throws is rethrown here.
-    void run(int count, const std::function<void(int)>& task);
+    void run(int count, const std::function<void(int)>& task)
+    {
+        start(count, task);
+        finish();
+    }
+
+    // The same in two steps: start hands the tasks to the helper thread and
+    // returns at once, so that the caller can do other work (such as
+    // decoding the next frame); finish takes the tasks still waiting on the
+    // calling thread and returns when all are done. `task` must live until then.
+    void start(int count, const std::function<void(int)>& task);
+    void finish();
 
 private:
     void helperLoop();

@@ -141,7 +141,13 @@ Telecide::FrameMetrics Telecide::metricsAt(int n)
                                 : Job{cur.get(), nxt.get(), &after->previous, &after->hasPrevious});
         }
     }
-    workers_.run(int(jobs.size()), [&](int i) { *jobs[size_t(i)].out = measure(*jobs[size_t(i)].top, *jobs[size_t(i)].bottom); });
+    // The measurements run on the helper thread while this one decodes ahead.
+    const std::function<void(int)> task = [&](int i) {
+        *jobs[size_t(i)].out = measure(*jobs[size_t(i)].top, *jobs[size_t(i)].bottom);
+    };
+    workers_.start(int(jobs.size()), task);
+    if (!jobs.empty() && n + 2 <= last) child_->getFrame(n + 2);
+    workers_.finish();
     for (Job& j : jobs) *j.done = true;
 
     FrameMetrics m;

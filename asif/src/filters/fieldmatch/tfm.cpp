@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace asif {
 
@@ -125,7 +126,7 @@ std::pair<int, int> TFM::fieldsOf(Match m, int n) const
 
 // Measures the wanted candidates of frame n that are not known yet; weaves
 // shared with neighbouring frames (p of one is u or b of the other) are reused.
-void TFM::ensure(int n, Candidates& cands, std::initializer_list<Match> wanted)
+void TFM::ensure(int n, Candidates& cands, std::initializer_list<Match> wanted, int decodeAhead)
 {
     std::vector<WeaveKey> missing;
     for (Match m : wanted) {
@@ -141,10 +142,13 @@ void TFM::ensure(int n, Candidates& cands, std::initializer_list<Match> wanted)
         // Two bands per weave keep both threads busy whatever the number of weaves.
         constexpr int kBands = 2;
         std::vector<WeaveTester::Partial> parts(missing.size() * kBands);
-        workers_.run(int(parts.size()), [&](int i) {
+        const std::function<void(int)> task = [&](int i) {
             const WeaveKey& k = missing[size_t(i / kBands)];
             parts[size_t(i)] = tester_.testBand(Weave{frames.at(k.first).get(), frames.at(k.second).get()}, i % kBands, kBands);
-        });
+        };
+        workers_.start(int(parts.size()), task);
+        if (decodeAhead >= 0 && decodeAhead < vi_.num_frames) child_->getFrame(decodeAhead);
+        workers_.finish();
         for (size_t i = 0; i < missing.size(); ++i) {
             for (int b = 1; b < kBands; ++b) WeaveTester::merge(parts[i * kBands], parts[i * kBands + size_t(b)]);
             weaves_[missing[i]] = tester_.finish(parts[i * kBands]);
@@ -222,6 +226,10 @@ TFM::Match TFM::decide(int n, Candidates& c)
 FramePtr TFM::frame(int n)
 {
     Candidates c;
+    // What this frame surely needs is measured first, while the next frame decodes.
+    if (s_.micout == 2) ensure(n, c, {P, C, N, B, U}, n + 2);
+    else if (s_.micout == 1 || s_.mode == 4 || s_.mode == 5) ensure(n, c, {P, C, N}, n + 2);
+    else ensure(n, c, {P, C}, n + 2);
     Match m = decide(n, c);
     if (s_.micout == 1) ensure(n, c, {P, C, N});
     if (s_.micout == 2) ensure(n, c, {P, C, N, B, U});

@@ -68,7 +68,9 @@ private:
     using WeaveKey = std::pair<int, int>; // top and bottom source frames
 
     std::pair<int, int> fieldsOf(Match m, int n) const; // top and bottom source frames
-    void ensure(int n, Candidates& c, std::initializer_list<Match> wanted);
+    // Measures the wanted candidates not known yet; with decodeAhead set, the
+    // calling thread requests that frame while the helper thread measures.
+    void ensure(int n, Candidates& c, std::initializer_list<Match> wanted, int decodeAhead = -1);
     Match decide(int n, Candidates& c);
     Match escalate(int n, Candidates& c, Match current, std::initializer_list<Match> alternatives);
     bool combed(const Candidate& c) const { return c.mic > s_.mi; }
