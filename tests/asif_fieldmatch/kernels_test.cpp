@@ -34,7 +34,13 @@ std::vector<uint8_t> randomMask(int width, unsigned seed)
 
 TEST(FieldKernels, FastVersionsMatchThePlainOnes)
 {
-    for (int width : {1, 15, 16, 33, 720, 723}) {
+    struct RestoreAvx2 {
+        ~RestoreAvx2() { allowAvx2Kernels(true); }
+    } restore;
+    for (bool avx2 : {true, false}) {
+    allowAvx2Kernels(avx2);
+    SCOPED_TRACE(avx2 ? "avx2 allowed" : "sse2");
+    for (int width : {1, 15, 16, 33, 47, 64, 720, 723}) {
         auto r = randomRows(5, width, unsigned(width));
         auto mask = randomMask(width, 7);
         for (int nt2 : {-1, 0, 20, 200}) {
@@ -71,6 +77,7 @@ TEST(FieldKernels, FastVersionsMatchThePlainOnes)
             for (int x = 0; x < width; ++x) plain[size_t(x / cell)] += ones[size_t(x)];
             EXPECT_EQ(fast, plain) << width << " cell " << cell;
         }
+    }
     }
 }
 

@@ -17,7 +17,7 @@ uint8_t clampByte(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 } // namespace
 
 void tfmDeinterlace(const Weave& source, Frame& out, bool rebuildOddRows, TfmRebuild kind, const Frame* previous,
-                    const Frame* next, int mthresh)
+                    const Frame* next, int mthresh, int band, int bands)
 {
     const Frame& ref = *source.top;
     const bool interleaved = ref.planeCount() == 1;
@@ -36,7 +36,8 @@ void tfmDeinterlace(const Weave& source, Frame& out, bool rebuildOddRows, TfmReb
             }
             return false;
         };
-        for (int y = 0; y < rows; ++y) {
+        auto [firstRow, endRow] = bandRows(rows, i > 0 ? 1 : 0, band, bands);
+        for (int y = firstRow; y < endRow; ++y) {
             uint8_t* dst = out.write(p) + ptrdiff_t(y) * out.pitch(p);
             const uint8_t* cur = row(y);
             bool rebuilt = kind == TfmRebuild::Blend || ((y & 1) == 1) == rebuildOddRows;
