@@ -74,16 +74,16 @@ private:
     std::vector<FramePtr> loop_;
 };
 
-ClipPtr openSource(Environment& env, const std::string& spec)
+ClipPtr openSource(Environment& env, const std::string& source)
 {
-    if (spec.rfind("raw:", 0) == 0) {
+    if (source.rfind("raw:", 0) == 0) {
         int w = 0, h = 0, frames = 0;
         char path[4096] = {0};
-        if (std::sscanf(spec.c_str(), "raw:%dx%d:%4095[^:]:%d", &w, &h, path, &frames) != 4)
-            throw AsifError("bad raw source " + spec);
+        if (std::sscanf(source.c_str(), "raw:%dx%d:%4095[^:]:%d", &w, &h, path, &frames) != 4)
+            throw AsifError("bad raw source " + source);
         return cached(std::make_shared<LoopedRawClip>(path, w, h, frames));
     }
-    return env.call("FFVideoSource", {{"", Value(spec)}}).asClip();
+    return env.call("FFVideoSource", {{"", Value(source)}}).asClip();
 }
 } // namespace
 
