@@ -3,6 +3,7 @@
 #include "core/environment.h"
 #include "core/error.h"
 #include "filters/fieldmatch/field_kernels.h"
+#include "filters/fieldmatch/rebuild_kernels.h"
 #include "filters/fieldmatch/text_overlay.h"
 #include "filters/hints.h"
 
@@ -357,30 +358,33 @@ void deinterlaceMoving(const Weave& source, Frame& out, bool rebuildOddRows, int
 {
     const Frame& ref = *source.top;
     const bool interleaved = ref.planeCount() == 1;
+    std::vector<uint8_t> moving;
     for (int i = 0; i < ref.planeCount(); ++i) {
         int p = Frame::planeCode(i);
         int bytes = ref.rowSize(p), rows = ref.height(p);
+        moving.assign(size_t(bytes), 0);
         auto [firstRow, endRow] = bandRows(rows, i > 0 ? 1 : 0, band, bands);
         for (int y = firstRow; y < endRow; ++y) {
             uint8_t* dst = out.write(p) + ptrdiff_t(y) * out.pitch(p);
             const uint8_t* cur = source.row(p, y);
             bool candidate = y > 0 && y < rows - 1 && (blend || ((y & 1) == 1) == rebuildOddRows);
-            if (!candidate) {
+            if (!candidate || (showMap && i > 0)) {
                 std::copy_n(cur, bytes, dst);
                 continue;
             }
             const uint8_t* up = source.row(p, y - 1);
             const uint8_t* down = source.row(p, y + 1);
-            for (int x = 0; x < bytes; ++x) {
-                int a = up[x], v = cur[x], b = down[x];
-                bool moving = (v - std::max(a, b) > dthresh) || (std::min(a, b) - v > dthresh);
-                int result = v;
-                if (moving) {
-                    if (showMap) result = (i == 0 && (!interleaved || (x & 1) == 0)) ? 235 : v;
-                    else result = blend ? (a + 2 * v + b) / 4 : (a + b) / 2;
-                }
-                dst[x] = uint8_t(result);
+            spikeRow(up, cur, down, moving.data(), bytes, dthresh);
+            if (showMap) {
+                if (interleaved)
+                    for (int x = 1; x < bytes; x += 2) moving[size_t(x)] = 0; // luma bytes only
+                std::fill_n(dst, bytes, uint8_t(235));
+            } else if (blend) {
+                blendRow(up, cur, down, dst, bytes, 0);
+            } else {
+                averageRow(up, down, dst, bytes, 0);
             }
+            keepUnmasked(cur, moving.data(), dst, bytes);
         }
     }
 }
