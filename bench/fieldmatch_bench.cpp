@@ -1,10 +1,12 @@
 // Pulls every frame of a collector-style field-matching chain once, in order,
 // and reports the time taken.
 //
-//   fieldmatch_bench telecide|tfm|source <video file>
-//   fieldmatch_bench telecide|tfm|source raw:<width>x<height>:<yuv420p file>:<frames>
+//   fieldmatch_bench <chain> <video file>
+//   fieldmatch_bench <chain> raw:<width>x<height>:<yuv420p file>:<frames>
 //
-// "source" pulls the source frames alone (the engine's decoding).
+// Chains: telecide (Telecide(debug=true).Decimate(mode=2, debug=true)),
+// tfm (TFM(output=...).TDecimate(mode=1, Output=...)), tfm-collector (the
+// same with the collector's TFM arguments) and source (decoding alone).
 //
 // A video file is opened with FFVideoSource. The raw form loops the first
 // frames of a raw file from memory, which measures the filters alone.
@@ -17,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -74,23 +77,23 @@ private:
     std::vector<FramePtr> loop_;
 };
 
-ClipPtr openSource(Environment& env, const std::string& spec)
+ClipPtr openSource(Environment& env, const std::string& source)
 {
-    if (spec.rfind("raw:", 0) == 0) {
+    if (source.rfind("raw:", 0) == 0) {
         int w = 0, h = 0, frames = 0;
         char path[4096] = {0};
-        if (std::sscanf(spec.c_str(), "raw:%dx%d:%4095[^:]:%d", &w, &h, path, &frames) != 4)
-            throw AsifError("bad raw source " + spec);
+        if (std::sscanf(source.c_str(), "raw:%dx%d:%4095[^:]:%d", &w, &h, path, &frames) != 4)
+            throw AsifError("bad raw source " + source);
         return cached(std::make_shared<LoopedRawClip>(path, w, h, frames));
     }
-    return env.call("FFVideoSource", {{"", Value(spec)}}).asClip();
+    return env.call("FFVideoSource", {{"", Value(source)}}).asClip();
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s telecide|tfm|source <video file | raw:WxH:file:frames>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s telecide|tfm|tfm-collector|source <video file | raw:WxH:file:frames>\n", argv[0]);
         return 2;
     }
     const std::string chain = argv[1];
@@ -106,8 +109,19 @@ int main(int argc, char** argv)
             clip = env.call("Decimate", {{"", Value(clip)}, {"mode", Value(2)}, {"cycle", Value(5)}, {"debug", Value(true)}})
                        .asClip();
         } else if (chain == "tfm") {
-            clip = env.call("TFM", {{"", Value(clip)}, {"order", Value(1)}, {"mode", Value(0)}, {"PP", Value(6)},
-                                    {"field", Value(0)}, {"micout", Value(2)}, {"output", Value(tmp + ".tfm.txt")}})
+            clip = env.call("TFM", {{"", Value(clip)}, {"output", Value(tmp + ".tfm.txt")}}).asClip();
+            clip = env.call("TDecimate", {{"", Value(clip)}, {"mode", Value(1)}, {"cycle", Value(5)},
+                                          {"Output", Value(tmp + ".tdec.txt")}})
+                       .asClip();
+        } else if (chain == "tfm-collector") {
+            // The collector's call with its default settings (all five MICs measured).
+            clip = env.call("TFM", {{"", Value(clip)}, {"order", Value(1)}, {"mode", Value(0)}, {"pp", Value(6)},
+                                    {"field", Value(0)}, {"cthresh", Value(9)}, {"mi", Value(80)}, {"blockx", Value(16)},
+                                    {"blocky", Value(16)}, {"mthresh", Value(0)}, {"y0", Value(0)}, {"y1", Value(0)},
+                                    {"slow", Value(1)}, {"micmatching", Value(0)}, {"micout", Value(2)},
+                                    {"metric", Value(0)}, {"chroma", Value(false)}, {"mchroma", Value(true)},
+                                    {"display", Value(false)}, {"debug", Value(false)}, {"flags", Value(4)},
+                                    {"d2v", Value("")}, {"output", Value(tmp + ".tfm.txt")}})
                        .asClip();
             clip = env.call("TDecimate", {{"", Value(clip)}, {"mode", Value(1)}, {"cycle", Value(5)},
                                           {"Output", Value(tmp + ".tdec.txt")}})
@@ -120,9 +134,14 @@ int main(int argc, char** argv)
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         clip.reset();
         asif_set_debug_sink(nullptr, nullptr);
-        std::filesystem::remove(tmp + ".tfm.txt");
+        int combed = 0;
+        std::ifstream tfmOut(tmp + ".tfm.txt");
+        for (std::string line; std::getline(tfmOut, line);) combed += line.find(" + ") != std::string::npos;
+        for (const std::string& line : debugLog) combed += line.find("[interlaced]") != std::string::npos;
+        if (!std::getenv("KEEP_OUTPUT")) std::filesystem::remove(tmp + ".tfm.txt");
         std::filesystem::remove(tmp + ".tdec.txt");
-        std::printf("%s: %d output frames, %zu debug lines, %.3f s\n", chain.c_str(), frames, debugLog.size(), seconds);
+        std::printf("%s: %d output frames, %zu debug lines, %d frames found combed, %.3f s\n", chain.c_str(), frames,
+                    debugLog.size(), combed, seconds);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fieldmatch_bench: %s\n", e.what());
         return 1;

@@ -8,6 +8,9 @@
 # The build dir must hold bin/fieldmatch_bench (configure with -DVELTO_BENCH=ON).
 # Without a clip, one is made with ffmpeg (100 s of telecined testsrc2).
 # Every command runs three times, interleaved; the best time of each counts.
+# Chains: FFVideoSource -> Telecide(debug=true) -> Decimate(mode=2, debug=true);
+# FFVideoSource -> TFM(output=...) -> TDecimate(mode=1, Output=...); and the
+# latter with the collector's TFM arguments (micout=2, mode=0, field=0, ...).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
@@ -35,7 +38,7 @@ seconds() { # runs a command, prints its wall time
 }
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 
-names=(decode ffmpeg_fieldmatch engine_source telecide_decimate tfm_tdecimate)
+names=(decode ffmpeg_fieldmatch engine_source telecide_decimate tfm_tdecimate tfm_collector_args)
 declare -A best
 "$tool" telecide "$clip" > /dev/null 2>&1 || true # index the clip once (FFMS2 keeps the index)
 for round in 1 2 3; do
@@ -45,6 +48,7 @@ for round in 1 2 3; do
     best[engine_source]=$(min "${best[engine_source]:-}" "$(seconds "$tool" source "$clip")")
     best[telecide_decimate]=$(min "${best[telecide_decimate]:-}" "$(seconds "$tool" telecide "$clip")")
     best[tfm_tdecimate]=$(min "${best[tfm_tdecimate]:-}" "$(seconds "$tool" tfm "$clip")")
+    best[tfm_collector_args]=$(min "${best[tfm_collector_args]:-}" "$(seconds "$tool" tfm-collector "$clip")")
 done
 
 echo "clip: $clip ($frames frames, 720x480 MPEG-2), best of 3 runs, $(nproc) cores"

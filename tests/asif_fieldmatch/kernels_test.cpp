@@ -1,5 +1,6 @@
 #include "filters/decimate/difference_kernels.h"
 #include "filters/fieldmatch/field_kernels.h"
+#include "filters/fieldmatch/rebuild_kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,13 @@ std::vector<uint8_t> randomMask(int width, unsigned seed)
 
 TEST(FieldKernels, FastVersionsMatchThePlainOnes)
 {
-    for (int width : {1, 15, 16, 33, 720, 723}) {
+    struct RestoreAvx2 {
+        ~RestoreAvx2() { allowAvx2Kernels(true); }
+    } restore;
+    for (bool avx2 : {true, false}) {
+    allowAvx2Kernels(avx2);
+    SCOPED_TRACE(avx2 ? "avx2 allowed" : "sse2");
+    for (int width : {1, 15, 16, 33, 47, 64, 720, 723}) {
         auto r = randomRows(5, width, unsigned(width));
         auto mask = randomMask(width, 7);
         for (int nt2 : {-1, 0, 20, 200}) {
@@ -72,6 +79,7 @@ TEST(FieldKernels, FastVersionsMatchThePlainOnes)
             EXPECT_EQ(fast, plain) << width << " cell " << cell;
         }
     }
+    }
 }
 
 TEST(DifferenceKernels, FastSadMatchesThePlainOne)
@@ -85,5 +93,39 @@ TEST(DifferenceKernels, FastSadMatchesThePlainOne)
                 sadRowCellsPlain(r[0].data(), r[1].data(), width, cell, sel, plain.data());
                 EXPECT_EQ(fast, plain) << width << " cell " << cell << " sel " << int(sel);
             }
+    }
+}
+
+TEST(RebuildKernels, MatchTheirFormulas)
+{
+    for (int width : {1, 15, 16, 33, 720}) {
+        auto r = randomRows(5, width, unsigned(width) * 7);
+        const uint8_t *a = r[0].data(), *b = r[1].data(), *c = r[2].data(), *d = r[3].data(), *e = r[4].data();
+        std::vector<uint8_t> out(static_cast<size_t>(width));
+        for (int t : {0, 3, 7, 40}) {
+            motionRow(c, b, d, out.data(), width, t);
+            for (int x = 0; x < width; ++x)
+                EXPECT_EQ(out[size_t(x)], (std::abs(c[x] - b[x]) > t || std::abs(c[x] - d[x]) > t) ? 0xFF : 0) << x;
+            spikeRow(b, c, d, out.data(), width, t);
+            for (int x = 0; x < width; ++x)
+                EXPECT_EQ(out[size_t(x)], (c[x] - std::max(b[x], d[x]) > t || std::min(b[x], d[x]) - c[x] > t) ? 0xFF : 0);
+        }
+        for (int rounding : {0, 2}) {
+            blendRow(b, c, d, out.data(), width, rounding);
+            for (int x = 0; x < width; ++x) EXPECT_EQ(out[size_t(x)], (b[x] + 2 * c[x] + d[x] + rounding) / 4);
+        }
+        for (int rounding : {0, 1}) {
+            averageRow(b, d, out.data(), width, rounding);
+            for (int x = 0; x < width; ++x) EXPECT_EQ(out[size_t(x)], (b[x] + d[x] + rounding) / 2);
+        }
+        cubicRow(a, b, d, e, out.data(), width);
+        for (int x = 0; x < width; ++x) {
+            int v = 9 * (b[x] + d[x]) - a[x] - e[x] + 8;
+            EXPECT_EQ(out[size_t(x)], std::clamp(v < 0 ? -1 : v / 16, 0, 255)) << x;
+        }
+        auto mask = randomMask(width, 3);
+        std::vector<uint8_t> kept(r[1]);
+        keepUnmasked(c, mask.data(), kept.data(), width);
+        for (int x = 0; x < width; ++x) EXPECT_EQ(kept[size_t(x)], mask[size_t(x)] ? b[x] : c[x]);
     }
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace fieldmatch_test {
 
@@ -91,7 +92,7 @@ std::string spliceRawFixture(const std::string& raw, int width, int height, cons
     if (std::filesystem::exists(path)) return path;
     size_t frameBytes = size_t(width) * size_t(height) * 3 / 2;
     std::ifstream in(raw, std::ios::binary);
-    std::string tmp = path + ".part";
+    std::string tmp = path + ".part" + std::to_string(getpid()); // tests run in parallel
     std::ofstream out(tmp, std::ios::binary);
     std::vector<char> buf(frameBytes);
     for (int f : frames) {

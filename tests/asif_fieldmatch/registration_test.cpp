@@ -5,6 +5,7 @@
 
 #include "core/environment.h"
 #include "core/error.h"
+#include "filters/hints.h"
 
 #include <gtest/gtest.h>
 
@@ -46,4 +47,33 @@ TEST(Registration, CollectorCallsBindAndRun)
     std::ofstream(fh) << "0,0,-\n1,0,+\n";
     Value hinted = env.call("FieldHint", {{"", Value(clip)}, {"ovr", Value(fh)}});
     EXPECT_EQ(hinted.asClip()->vi().num_frames, 2);
+}
+
+// show/display draw text in the top left corner and leave the hint readable.
+TEST(Overlays, ShowDrawsTextAndKeepsTheHint)
+{
+    Environment env;
+    ClipPtr clip = testing_support::makeClip(testing_support::videoInfo(320, 96, CS_YV12, 6),
+                                             [](int n, int, int x, int y) { return uint8_t(60 + (x + y + n) % 50); });
+    struct Case {
+        const char* function;
+        const char* flag;
+        bool hinted;
+    };
+    for (Case c : {Case{"Telecide", "show", true}, Case{"TFM", "display", true}, Case{"Decimate", "show", false},
+                   Case{"TDecimate", "display", false}}) {
+        ClipPtr plain = env.call(c.function, {{"", Value(clip)}}).asClip();
+        ClipPtr shown = env.call(c.function, {{"", Value(clip)}, {c.flag, Value(true)}}).asClip();
+        FramePtr a = plain->getFrame(2), b = shown->getFrame(2);
+        int changed = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 160; ++x) changed += a->read(0)[y * a->pitch(0) + x] != b->read(0)[y * b->pitch(0) + x];
+        EXPECT_GT(changed, 500) << c.function;
+        int below = 0;
+        for (int x = 0; x < 320; ++x) below += a->read(0)[90 * a->pitch(0) + x] != b->read(0)[90 * b->pitch(0) + x];
+        EXPECT_EQ(below, 0) << c.function << ": the text stays in its corner";
+        if (c.hinted) {
+            EXPECT_NE(hintVerdict(*b), HintVerdict::None) << c.function;
+        }
+    }
 }

@@ -1,6 +1,9 @@
 #include "filters/fieldmatch/field_kernels.h"
 
+#include "filters/fieldmatch/field_kernels_avx2.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #if defined(__SSE2__)
@@ -8,6 +11,13 @@
 #endif
 
 namespace asif {
+
+namespace {
+std::atomic<bool> avx2Allowed{true};
+bool useAvx2() { return avx2Allowed.load(std::memory_order_relaxed) && avx2::available(); }
+} // namespace
+
+void allowAvx2Kernels(bool allowed) { avx2Allowed = allowed; }
 
 namespace {
 inline int absInt(int v) { return v < 0 ? -v : v; }
@@ -110,6 +120,7 @@ inline int64_t horizontalSum(__m128i acc)
 int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
                           const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt)
 {
+    if (useAvx2()) return avx2::telecideSampleRow(t0, b1, t2, b3, t4, mask, combCount, width, twiceNt);
     const __m128i zero = _mm_setzero_si128();
     const __m128i limit = _mm_set1_epi16(int16_t(std::min(twiceNt, 32767)));
     __m128i acc = zero;
@@ -143,6 +154,7 @@ int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t
 bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
              uint8_t* out, int width, int metric, int cthresh)
 {
+    if (useAvx2()) return avx2::combRow(a, b, c, d, e, out, width, metric, cthresh);
     if (cthresh < 0) {
         std::fill_n(out, width, uint8_t(1));
         return width > 0;
@@ -198,6 +210,7 @@ bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t
 int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                      const uint8_t* mask, int width, bool threeTap, int floor)
 {
+    if (useAvx2()) return avx2::deviationRow(a, b, c, d, e, mask, width, threeTap, floor);
     const __m128i zero = _mm_setzero_si128();
     int64_t sum = 0;
     int x = 0;

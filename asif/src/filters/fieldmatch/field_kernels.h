@@ -3,6 +3,9 @@
 
 namespace asif {
 
+// Lets tests compare the SSE2 versions too: false keeps the AVX2 versions unused.
+void allowAvx2Kernels(bool allowed);
+
 // Row kernels shared by the field matchers. Rows are byte arrays of `width`
 // samples; masks hold 0 or 0xFF per column. Every kernel has a plain version
 // (suffix Plain) that defines its result; the default one may use SIMD.

@@ -3,6 +3,7 @@
 #include "core/environment.h"
 #include "core/error.h"
 #include "filters/fieldmatch/field_kernels.h"
+#include "filters/fieldmatch/rebuild_kernels.h"
 #include "filters/fieldmatch/text_overlay.h"
 #include "filters/hints.h"
 
@@ -273,7 +274,7 @@ FramePtr Telecide::frame(int n)
         Environment::debugOutput(decision);
     }
 
-    FramePtr out = render(n, match, combed, m);
+    FramePtr out = renderAndLookAhead(n, match, combed);
     if (s_.show) {
         std::vector<std::string> text = {
             "Telecide " + std::to_string(n),
@@ -295,46 +296,95 @@ FramePtr Telecide::frame(int n)
     return out;
 }
 
-FramePtr Telecide::render(int n, Match match, bool combed, const FrameMetrics&)
+FramePtr Telecide::renderAndLookAhead(int n, Match match, bool combed)
 {
+    const int last = vi_.num_frames - 1;
     FramePtr prev = child_->getFrame(n - 1), cur = child_->getFrame(n), next = child_->getFrame(n + 1);
-    Weave w = weaveOf(match, prev, cur, next);
-    if (!combed || s_.post < 2) return weaveFrame(w);
+    const Weave w = weaveOf(match, prev, cur, next);
+    const bool deinterlace = combed && s_.post >= 2;
     // The field that did not come from this frame is rebuilt; for c the later one.
-    bool rebuildOdd = match == P ? tff_ : match == N ? !tff_ : tff_;
-    auto out = newFrame(vi_);
-    bool map = s_.post == 3 || s_.post == 5;
-    deinterlaceMoving(w, *out, rebuildOdd, int(std::floor(s_.dthresh)), s_.blend, map);
+    const bool rebuildOdd = match == P ? tff_ : match == N ? !tff_ : tff_;
+    const bool map = s_.post == 3 || s_.post == 5;
+    FramePtr out = newFrame(vi_);
+    constexpr int kBands = 2;
+
+    // Frame n + 1's pairings that are still to measure: its own and its pairing with n + 2.
+    struct Job {
+        const Frame* top;
+        const Frame* bottom;
+        Slot* slot;
+        bool own;
+        PairMetrics result;
+    };
+    std::vector<Job> jobs;
+    FramePtr afterNext;
+    if (n + 1 <= last) {
+        Slot& s1 = slot(n + 1);
+        if (!s1.hasOwn) jobs.push_back({next.get(), next.get(), &s1, true, {}});
+        if (n + 2 <= last) {
+            afterNext = child_->getFrame(n + 2);
+            Slot& s2 = slot(n + 2);
+            if (!s2.hasPrevious)
+                jobs.push_back(tff_ ? Job{afterNext.get(), next.get(), &s2, false, {}}
+                                    : Job{next.get(), afterNext.get(), &s2, false, {}});
+        }
+    }
+    const std::function<void(int)> task = [&](int i) {
+        if (i < kBands) {
+            if (deinterlace) deinterlaceMoving(w, *out, rebuildOdd, int(std::floor(s_.dthresh)), s_.blend, map, i, kBands);
+            else weaveRows(w, *out, i, kBands);
+            return;
+        }
+        Job& j = jobs[size_t(i - kBands)];
+        j.result = measure(*j.top, *j.bottom);
+    };
+    workers_.start(kBands + int(jobs.size()), task);
+    if (n + 3 <= last) child_->getFrame(n + 3);
+    workers_.finish();
+    for (Job& j : jobs) {
+        if (j.own) {
+            j.slot->own = j.result;
+            j.slot->hasOwn = true;
+        } else {
+            j.slot->previous = j.result;
+            j.slot->hasPrevious = true;
+        }
+    }
     return out;
 }
 
-void deinterlaceMoving(const Weave& source, Frame& out, bool rebuildOddRows, int dthresh, bool blend, bool showMap)
+void deinterlaceMoving(const Weave& source, Frame& out, bool rebuildOddRows, int dthresh, bool blend, bool showMap,
+                       int band, int bands)
 {
     const Frame& ref = *source.top;
     const bool interleaved = ref.planeCount() == 1;
+    std::vector<uint8_t> moving;
     for (int i = 0; i < ref.planeCount(); ++i) {
         int p = Frame::planeCode(i);
         int bytes = ref.rowSize(p), rows = ref.height(p);
-        for (int y = 0; y < rows; ++y) {
+        moving.assign(size_t(bytes), 0);
+        auto [firstRow, endRow] = bandRows(rows, i > 0 ? 1 : 0, band, bands);
+        for (int y = firstRow; y < endRow; ++y) {
             uint8_t* dst = out.write(p) + ptrdiff_t(y) * out.pitch(p);
             const uint8_t* cur = source.row(p, y);
             bool candidate = y > 0 && y < rows - 1 && (blend || ((y & 1) == 1) == rebuildOddRows);
-            if (!candidate) {
+            if (!candidate || (showMap && i > 0)) {
                 std::copy_n(cur, bytes, dst);
                 continue;
             }
             const uint8_t* up = source.row(p, y - 1);
             const uint8_t* down = source.row(p, y + 1);
-            for (int x = 0; x < bytes; ++x) {
-                int a = up[x], v = cur[x], b = down[x];
-                bool moving = (v - std::max(a, b) > dthresh) || (std::min(a, b) - v > dthresh);
-                int result = v;
-                if (moving) {
-                    if (showMap) result = (i == 0 && (!interleaved || (x & 1) == 0)) ? 235 : v;
-                    else result = blend ? (a + 2 * v + b) / 4 : (a + b) / 2;
-                }
-                dst[x] = uint8_t(result);
+            spikeRow(up, cur, down, moving.data(), bytes, dthresh);
+            if (showMap) {
+                if (interleaved)
+                    for (int x = 1; x < bytes; x += 2) moving[size_t(x)] = 0; // luma bytes only
+                std::fill_n(dst, bytes, uint8_t(235));
+            } else if (blend) {
+                blendRow(up, cur, down, dst, bytes, 0);
+            } else {
+                averageRow(up, down, dst, bytes, 0);
             }
+            keepUnmasked(cur, moving.data(), dst, bytes);
         }
     }
 }

@@ -69,7 +69,9 @@ private:
     bool isClear(const FrameMetrics& m) const;
     int predict(int n, int back);
     bool allowed(Match m, int n, int back) const;
-    FramePtr render(int n, Match match, bool combed, const FrameMetrics& m);
+    // Builds frame n's output on the helper thread, measures frame n + 1 ahead
+    // there too, and meanwhile decodes frame n + 3 on the calling thread.
+    FramePtr renderAndLookAhead(int n, Match match, bool combed);
     Weave weaveOf(Match match, const FramePtr& prev, const FramePtr& cur, const FramePtr& next) const;
 
     TelecideSettings s_;
@@ -89,6 +91,8 @@ private:
 // both vertical neighbours. blend: moving pixels of every row become
 // (above + 2 self + below) / 4; otherwise moving pixels of the rows of the
 // rebuilt field become (above + below) / 2. showMap paints them white instead.
-void deinterlaceMoving(const Weave& source, Frame& out, bool rebuildOddRows, int dthresh, bool blend, bool showMap);
+// Works on band `band` of `bands` (see bandRows).
+void deinterlaceMoving(const Weave& source, Frame& out, bool rebuildOddRows, int dthresh, bool blend, bool showMap,
+                       int band = 0, int bands = 1);
 
 } // namespace asif

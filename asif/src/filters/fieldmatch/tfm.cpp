@@ -124,23 +124,34 @@ std::pair<int, int> TFM::fieldsOf(Match m, int n) const
     }
 }
 
-// Measures the wanted candidates of frame n that are not known yet; weaves
-// shared with neighbouring frames (p of one is u or b of the other) are reused.
-void TFM::ensure(int n, Candidates& cands, std::initializer_list<Match> wanted, int decodeAhead)
+std::vector<TFM::Match> TFM::firstCandidates() const
+{
+    if (s_.micout == 2) return {P, C, N, B, U};
+    if (s_.micout == 1 || s_.mode == 4 || s_.mode == 5) return {P, C, N};
+    return {P, C};
+}
+
+std::vector<TFM::WeaveKey> TFM::missingWeaves(int n, const std::vector<Match>& wanted, const Candidates* known) const
 {
     std::vector<WeaveKey> missing;
     for (Match m : wanted) {
-        if (cands[m].known) continue;
+        if (known && (*known)[m].known) continue;
         WeaveKey key = fieldsOf(m, n);
         if (!weaves_.count(key) && std::find(missing.begin(), missing.end(), key) == missing.end()) missing.push_back(key);
     }
+    return missing;
+}
+
+// Weaves shared with neighbouring frames (p of one is u or b of the other) are measured once.
+void TFM::ensure(int n, Candidates& cands, const std::vector<Match>& wanted, int decodeAhead)
+{
+    std::vector<WeaveKey> missing = missingWeaves(n, wanted, &cands);
     if (!missing.empty()) {
         std::map<int, FramePtr> frames;
         for (const WeaveKey& k : missing)
             for (int f : {k.first, k.second})
                 if (!frames.count(f)) frames[f] = child_->getFrame(f);
         // Two bands per weave keep both threads busy whatever the number of weaves.
-        constexpr int kBands = 2;
         std::vector<WeaveTester::Partial> parts(missing.size() * kBands);
         const std::function<void(int)> task = [&](int i) {
             const WeaveKey& k = missing[size_t(i / kBands)];
@@ -149,10 +160,7 @@ void TFM::ensure(int n, Candidates& cands, std::initializer_list<Match> wanted, 
         workers_.start(int(parts.size()), task);
         if (decodeAhead >= 0 && decodeAhead < vi_.num_frames) child_->getFrame(decodeAhead);
         workers_.finish();
-        for (size_t i = 0; i < missing.size(); ++i) {
-            for (int b = 1; b < kBands; ++b) WeaveTester::merge(parts[i * kBands], parts[i * kBands + size_t(b)]);
-            weaves_[missing[i]] = tester_.finish(parts[i * kBands]);
-        }
+        storeWeaves(missing, parts);
     }
     for (Match m : wanted) {
         if (cands[m].known) continue;
@@ -164,11 +172,19 @@ void TFM::ensure(int n, Candidates& cands, std::initializer_list<Match> wanted, 
     }
 }
 
+void TFM::storeWeaves(const std::vector<WeaveKey>& keys, std::vector<WeaveTester::Partial>& parts)
+{
+    for (size_t i = 0; i < keys.size(); ++i) {
+        for (int b = 1; b < kBands; ++b) WeaveTester::merge(parts[i * kBands], parts[i * kBands + size_t(b)]);
+        weaves_[keys[i]] = tester_.finish(parts[i * kBands]);
+    }
+}
+
 // When `current` is combed, the alternative with the lowest MIC takes over if it is less combed.
 TFM::Match TFM::escalate(int n, Candidates& c, Match current, std::initializer_list<Match> alternatives)
 {
     if (!combed(c[current])) return current;
-    ensure(n, c, alternatives);
+    ensure(n, c, std::vector<Match>(alternatives));
     Match best = current;
     for (Match m : alternatives)
         if (c[m].mic < c[best].mic) best = m;
@@ -178,7 +194,7 @@ TFM::Match TFM::escalate(int n, Candidates& c, Match current, std::initializer_l
 TFM::Match TFM::decide(int n, Candidates& c)
 {
     auto lowest = [&](std::initializer_list<Match> set) {
-        ensure(n, c, set);
+        ensure(n, c, std::vector<Match>(set));
         Match best = C;
         bool haveC = std::find(set.begin(), set.end(), C) != set.end();
         if (!haveC) best = *set.begin();
@@ -203,7 +219,7 @@ TFM::Match TFM::decide(int n, Candidates& c)
     // MIC matching: a combed choice gives way to a clean candidate, the best fitting one.
     auto cleanest = [&](const std::vector<Match>& set) {
         if (!combed(c[m])) return;
-        for (Match x : set) ensure(n, c, {x});
+        ensure(n, c, set);
         Match pick = m;
         for (Match x : set)
             if (!combed(c[x]) && (combed(c[pick]) || c[x].metric < c[pick].metric)) pick = x;
@@ -226,13 +242,10 @@ TFM::Match TFM::decide(int n, Candidates& c)
 FramePtr TFM::frame(int n)
 {
     Candidates c;
-    // What this frame surely needs is measured first, while the next frame decodes.
-    if (s_.micout == 2) ensure(n, c, {P, C, N, B, U}, n + 2);
-    else if (s_.micout == 1 || s_.mode == 4 || s_.mode == 5) ensure(n, c, {P, C, N}, n + 2);
-    else ensure(n, c, {P, C}, n + 2);
+    // What this frame surely needs is measured first (while the next frame
+    // decodes), unless the previous frame measured it ahead.
+    ensure(n, c, firstCandidates(), n + 2);
     Match m = decide(n, c);
-    if (s_.micout == 1) ensure(n, c, {P, C, N});
-    if (s_.micout == 2) ensure(n, c, {P, C, N, B, U});
 
     int forcedCombed = -1;
     if (auto it = inputMatches_.find(n); it != inputMatches_.end()) {
@@ -264,7 +277,7 @@ FramePtr TFM::frame(int n)
         Environment::debugOutput(line);
     }
 
-    FramePtr out = render(n, m, isCombed);
+    FramePtr out = renderAndLookAhead(n, m, isCombed);
     const bool keptTop = (m == B || m == U) ? !keptTop_ : keptTop_;
     if (s_.display) {
         std::string mics;
@@ -280,23 +293,48 @@ FramePtr TFM::frame(int n)
     return out;
 }
 
-FramePtr TFM::render(int n, Match m, bool isCombed)
+FramePtr TFM::renderAndLookAhead(int n, Match m, bool isCombed)
 {
     auto [t, b] = fieldsOf(m, n);
     FramePtr top = child_->getFrame(t), bottom = child_->getFrame(b);
-    Weave w{top.get(), bottom.get()};
-    if (!isCombed || s_.pp < 2) return weaveFrame(w);
-    if (s_.clip2) return copyFrame(*s_.clip2->getFrame(n));
+    const Weave w{top.get(), bottom.get()};
+    const bool deinterlace = isCombed && s_.pp >= 2;
+    if (deinterlace && s_.clip2) return copyFrame(*s_.clip2->getFrame(n));
     const bool keptTop = (m == B || m == U) ? !keptTop_ : keptTop_;
     const int kind = s_.pp >= 5 ? s_.pp - 3 : s_.pp;
     const TfmRebuild rebuild = kind == 2 ? TfmRebuild::Blend : kind == 3 ? TfmRebuild::Cubic : TfmRebuild::Ela;
     FramePtr prev, next;
-    if (s_.pp >= 5) {
+    if (deinterlace && s_.pp >= 5) {
         prev = child_->getFrame(n - 1);
         next = child_->getFrame(n + 1);
     }
-    auto out = newFrame(vi_);
-    tfmDeinterlace(w, *out, keptTop, rebuild, prev.get(), next.get(), s_.mthresh);
+    FramePtr out = newFrame(vi_);
+
+    // Frame n + 1's first candidates, measured ahead.
+    const int last = vi_.num_frames - 1;
+    std::vector<WeaveKey> ahead;
+    std::map<int, FramePtr> frames;
+    if (n + 1 <= last) {
+        ahead = missingWeaves(n + 1, firstCandidates(), nullptr);
+        for (const WeaveKey& k : ahead)
+            for (int f : {k.first, k.second})
+                if (!frames.count(f)) frames[f] = child_->getFrame(f);
+    }
+    std::vector<WeaveTester::Partial> parts(ahead.size() * kBands);
+    const std::function<void(int)> task = [&](int i) {
+        if (i < kBands) {
+            if (deinterlace) tfmDeinterlace(w, *out, keptTop, rebuild, prev.get(), next.get(), s_.mthresh, i, kBands);
+            else weaveRows(w, *out, i, kBands);
+            return;
+        }
+        i -= kBands;
+        const WeaveKey& k = ahead[size_t(i / kBands)];
+        parts[size_t(i)] = tester_.testBand(Weave{frames.at(k.first).get(), frames.at(k.second).get()}, i % kBands, kBands);
+    };
+    workers_.start(kBands + int(parts.size()), task);
+    if (n + 3 <= last) child_->getFrame(n + 3);
+    workers_.finish();
+    storeWeaves(ahead, parts);
     return out;
 }
 

@@ -66,15 +66,23 @@ private:
         std::array<int, 5> mics{-1, -1, -1, -1, -1};
     };
     using WeaveKey = std::pair<int, int>; // top and bottom source frames
+    static constexpr int kBands = 2;      // row bands per weave or picture, one per thread
 
     std::pair<int, int> fieldsOf(Match m, int n) const; // top and bottom source frames
     // Measures the wanted candidates not known yet; with decodeAhead set, the
     // calling thread requests that frame while the helper thread measures.
-    void ensure(int n, Candidates& c, std::initializer_list<Match> wanted, int decodeAhead = -1);
+    void ensure(int n, Candidates& c, const std::vector<Match>& wanted, int decodeAhead = -1);
+    // Weaves of frame n's candidates that are not measured yet.
+    std::vector<WeaveKey> missingWeaves(int n, const std::vector<Match>& wanted, const Candidates* known) const;
+    // What every frame measures before deciding.
+    std::vector<Match> firstCandidates() const;
     Match decide(int n, Candidates& c);
     Match escalate(int n, Candidates& c, Match current, std::initializer_list<Match> alternatives);
     bool combed(const Candidate& c) const { return c.mic > s_.mi; }
-    FramePtr render(int n, Match m, bool combed);
+    // Builds frame n's output on the helper thread, measures frame n + 1's
+    // first candidates there too, and meanwhile decodes frame n + 3 here.
+    FramePtr renderAndLookAhead(int n, Match m, bool combed);
+    void storeWeaves(const std::vector<WeaveKey>& keys, std::vector<WeaveTester::Partial>& parts);
     void readInputFile();
     void writeOutput();
 

@@ -12,7 +12,8 @@ enum class TfmRebuild { Blend, Cubic, Ela };
 // the vertical average when the direction is doubtful). With motion frames
 // given, only samples whose neighbourhood differs from the previous or next
 // frame by more than mthresh change.
+// Works on band `band` of `bands` (see bandRows).
 void tfmDeinterlace(const Weave& source, Frame& out, bool rebuildOddRows, TfmRebuild kind, const Frame* previous,
-                    const Frame* next, int mthresh);
+                    const Frame* next, int mthresh, int band = 0, int bands = 1);
 
 } // namespace asif

@@ -18,6 +18,25 @@ FramePtr weaveFrame(const Weave& weave)
     return out;
 }
 
+std::pair<int, int> bandRows(int rows, int yShift, int band, int bands)
+{
+    const int lumaRows = rows << yShift;
+    auto start = [&](int k) { return k >= bands ? lumaRows : (lumaRows * k / bands) / 4 * 4; };
+    return {start(band) >> yShift, start(band + 1) >> yShift};
+}
+
+void weaveRows(const Weave& weave, Frame& out, int band, int bands)
+{
+    const Frame& t = *weave.top;
+    for (int i = 0; i < t.planeCount(); ++i) {
+        int p = Frame::planeCode(i);
+        int bytes = t.rowSize(p);
+        auto [first, end] = bandRows(t.height(p), i > 0 ? 1 : 0, band, bands);
+        for (int y = first; y < end; ++y)
+            std::copy_n(weave.row(p, y), bytes, out.write(p) + ptrdiff_t(y) * out.pitch(p));
+    }
+}
+
 std::vector<PlaneLayout> planeLayouts(const VideoInfo& vi, bool withChroma)
 {
     std::vector<PlaneLayout> planes;

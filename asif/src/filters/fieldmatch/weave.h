@@ -1,6 +1,7 @@
 #pragma once
 #include "core/frame.h"
 
+#include <utility>
 #include <vector>
 
 namespace asif {
@@ -21,6 +22,12 @@ struct Weave {
 
 // A new frame holding the woven picture (the whole frame when both are the same).
 FramePtr weaveFrame(const Weave& weave);
+// Copies the woven rows of band `band` of `bands` (split at even luma rows) into out.
+void weaveRows(const Weave& weave, Frame& out, int band, int bands);
+
+// Rows [first, end) of a plane of `rows` rows for band `band` of `bands`;
+// luma bands start at multiples of 4 so that chroma bands start at even rows.
+std::pair<int, int> bandRows(int rows, int yShift, int band, int bands);
 
 // One plane as the field filters walk it: its code, size in bytes and rows,
 // and how its samples map onto luma pixels.
