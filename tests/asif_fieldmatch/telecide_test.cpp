@@ -150,6 +150,28 @@ TEST_P(TelecideOnFilm, ChosenMatchesThroughFieldHintAndDecimateGiveBackTheFilm)
 INSTANTIATE_TEST_SUITE_P(Sources, TelecideOnFilm,
                          ::testing::Combine(::testing::Values("testsrc2", "testsrc"), ::testing::Values("t", "b")));
 
+// Slowly drifting gradients: every frame differs from the next by less than
+// nt, so the thresholded metrics of the weaves tie (all 0).
+constexpr const char* kSlowMotion = "gradients=speed=0.02:seed=5";
+
+TEST(Telecide, MotionBelowTheNoiseThresholdStillFindsTheFilm)
+{
+    for (const char* order : {"t", "b"}) {
+        Film film = loadFilm(kSlowMotion, order);
+        TelecideSettings s = debugSettings();
+        s.guide = 1;
+        TelecideRun run = runTelecide(film.telecined, s);
+        ASSERT_EQ(run.data.metrics[10][0], run.data.metrics[10][1]) << "the fixture no longer ties";
+        Evaluation e = evaluate(film.truth, verdictsOf(run.data, film.tff),
+                                telecideChoices(film.truth.frames(), film.tff, false));
+        EXPECT_EQ(e.errors(), 0u) << order << ": " << describe(e);
+        auto decimated = std::make_shared<Decimate>(std::make_shared<testing_support::FrameListClip>(film.telecined->vi(), run.frames),
+                                                    DecimateSettings{});
+        for (int k = 0; k < decimated->vi().num_frames; ++k)
+            EXPECT_TRUE(samePicture(*decimated->getFrame(k), *film.source->getFrame(k))) << order << " frame " << k;
+    }
+}
+
 namespace {
 const auto& kBreaks = kSplicePieces;
 const auto& kBreakAt = kSpliceAt;

@@ -65,7 +65,7 @@ std::string progressiveFixture(const std::string& source, int frames, int width,
     std::string size = std::to_string(width) + "x" + std::to_string(height);
     return testing_support::ffmpegFixture(
         "prog_" + fileTag(source) + "_" + std::to_string(frames) + "_" + size + ".yuv",
-        "-f lavfi -i " + source + "=size=" + size + ":rate=24000/1001 -frames:v " + std::to_string(frames) +
+        "-f lavfi -i " + source + (source.find('=') == std::string::npos ? "=" : ":") + "size=" + size + ":rate=24000/1001 -frames:v " + std::to_string(frames) +
             " -pix_fmt yuv420p -f rawvideo");
 }
 

@@ -18,7 +18,7 @@ FieldSources identifyFields(asif::Clip& telecined, asif::Clip& source);
 // (clamped) gives a whole source frame.
 bool cleanWeave(const FieldSources& f, int t, int b);
 
-// A progressive test source (lavfi `source`, 24000/1001) as raw yuv420p,
+// A progressive test source (lavfi `source`, options allowed, 24000/1001) as raw yuv420p,
 // and the same telecined 3:2 with the given first field ("t" or "b").
 std::string progressiveFixture(const std::string& source, int frames, int width, int height);
 std::string telecinedFixture(const std::string& source, const std::string& firstField, int frames, int width,

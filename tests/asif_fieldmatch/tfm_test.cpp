@@ -250,6 +250,24 @@ TEST_P(TfmAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
 
 INSTANTIATE_TEST_SUITE_P(Orders, TfmAtBreaks, ::testing::Values("t", "b"));
 
+// Slowly drifting gradients: no difference between neighbouring frames is
+// above the fit's noise floor, so the thresholded fits of the weaves tie.
+TEST(Tfm, MotionBelowTheNoiseFloorStillFindsTheFilm)
+{
+    for (const char* order : {"t", "b"}) {
+        Film film = loadFilm("gradients=speed=0.02:seed=5", order);
+        TfmRun run = runTfm(film.telecined, collectorSettings(1, -1), scratchPath("tfm.txt"));
+        Evaluation e = evaluate(film.truth, verdictsOf(run), tfmChoices(film.truth.frames(), run.keptTop, "pcn"));
+        EXPECT_EQ(e.errors(), 0u) << order << ": " << describe(e);
+        TfmSettings plain;
+        plain.hint = false;
+        auto decimated = std::make_shared<TDecimate>(std::make_shared<TFM>(film.telecined, plain), TDecimateSettings{});
+        for (int k = 0; k < decimated->vi().num_frames; ++k)
+            EXPECT_TRUE(testing_support::samePixels(*decimated->getFrame(k), *film.source->getFrame(k)))
+                << order << " frame " << k;
+    }
+}
+
 TEST(Tfm, OutputFileRoundTripsThroughTheCollectorRules)
 {
     Film film = loadFilm("testsrc2", "t");

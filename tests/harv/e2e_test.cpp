@@ -229,6 +229,29 @@ TEST_F(HarvEndToEnd, CommandLineCollect)
     EXPECT_NE(output.find("The file \"" + folder.Path("missing.mkv") + "\" doesn't exist."), std::string::npos) << output;
     EXPECT_NE(vshared::readTextFile(copy + ".vpj").find("CUTLIST=0,9"), std::string::npos);
 
+    // The field order comes from the video's stream unless told.
+    const std::string bff = testing_support::ffmpegFixture(
+        "harv_telecine_bff_flagged.mkv", "-f lavfi -i testsrc2=size=160x120:rate=24000/1001 -frames:v 30 -vf "
+                                         "telecine=first_field=b:pattern=23,setfield=bff -c:v ffv1 -pix_fmt yuv420p");
+    for (const auto& [video, options, orderLine] :
+         {std::tuple{bff, std::string(), "ORDER=0"}, std::tuple{telecined("bff"), std::string("--order bff"), "ORDER=0"},
+          std::tuple{bff, std::string("--order TFF"), "ORDER=1"}}) {
+        const std::string project = folder.Path("order.vpj");
+        output.clear();
+        rc = testing_support::runCommand("'" + cli + "' collect '" + video + "' -o '" + project + "' " + options + " 2>&1",
+                                         &output);
+        ASSERT_EQ(rc, 0) << output;
+        EXPECT_NE(vshared::readTextFile(project).find(std::string("\r\n") + orderLine + "\r\n"), std::string::npos)
+            << options;
+        velto::Project p;
+        readBack(project, video, p);
+        if (std::string(orderLine) == "ORDER=0") EXPECT_EQ(matchText(p).substr(0, 5), "ccnnc") << options;
+    }
+    output.clear();
+    rc = testing_support::runCommand("'" + cli + "' collect '" + copy + "' --order up 2>&1", &output);
+    EXPECT_EQ(rc, 2);
+    EXPECT_NE(output.find("--order takes tff, bff or source"), std::string::npos) << output;
+
     output.clear();
     rc = testing_support::runCommand("'" + cli + "' collect '" + copy + "' --plugins Telecide,Nothing 2>&1", &output);
     EXPECT_EQ(rc, 2);

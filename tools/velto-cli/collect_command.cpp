@@ -4,8 +4,11 @@
 
 #include "common/filter_list.h"
 #include "common/ini.h"
+#include "common/source_clip.h"
 #include "harv/core/collector_paths.h"
 #include "harv/core/debug_log.h"
+#include "harv/core/field_matching_plugins.h"
+#include "harv/core/hex_settings.h"
 #include "harv/core/harv_task_list.h"
 #include "harv/core/internal_plugins.h"
 
@@ -24,10 +27,14 @@
 namespace {
 
 const char* usageText =
-    "usage: velto-cli collect VIDEO... [-o PROJECT] [--plugins NAME[=SETTINGS],...] [--jobs N] [--plugin-dir DIR]\n"
+    "usage: velto-cli collect VIDEO... [-o PROJECT] [--plugins NAME[=SETTINGS],...] [--order tff|bff|source]\n"
+    "                         [--jobs N] [--plugin-dir DIR]\n"
     "  -o PROJECT      project file of a single video (default: the video's path with \".vpj\" appended)\n"
     "  --plugins LIST  plugins in chain order, each with its settings text (default: Telecide,Decimate);\n"
     "                  e.g. Cutter=0,99,Telecide,Decimate or TFM,TDecimate\n"
+    "  --order O       field order given to the field matchers: tff, bff, or source (default: as the\n"
+    "                  video's stream says, top field first when it does not say); overrides the\n"
+    "                  order byte of the Telecide and TFM settings\n"
     "  --jobs N        jobs run at once (default: the collector's MaxJobs setting, else the number of cores)\n"
     "  --plugin-dir D  the script engine's plugin folder (default: the collector's PluginDir setting)\n";
 
@@ -39,6 +46,7 @@ struct Options {
     std::vector<std::string> videos;
     std::string output;
     std::string plugins = "Telecide,Decimate";
+    std::string order = "source";
     int jobs = 0;
     std::string pluginDir;
     bool pluginDirGiven = false;
@@ -149,6 +157,46 @@ private:
     std::set<std::string> FReported;
 };
 
+// The video's field order as its stream reports it: 1 top field first (also
+// when the stream does not say), 0 bottom field first.
+// A video that can't be opened is left to its job to report.
+uint8_t sourceOrder(const std::string& pluginDir, const std::string& video)
+{
+    try {
+        TAsifScriptEnvironment env;
+        IAsifClipPtr clip = InvokeSourceFunction(env, pluginDir, video);
+        return (clip->GetVideoInfo().image_type & IT_BFF) && !clip->GetParity(0) ? 0 : 1;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+// The settings lines with the order byte of every field matcher set.
+std::string withOrder(const std::string& settings, uint8_t order)
+{
+    std::string result;
+    size_t start = 0;
+    while (start < settings.size()) {
+        size_t end = settings.find("\r\n", start);
+        std::string line = settings.substr(start, end - start);
+        start = end + 2;
+        const size_t eq = line.find('=');
+        const std::string name = line.substr(0, eq), text = line.substr(eq + 1);
+        if (name == TTelecide::GetName()) {
+            TTelecide plugin(text, true);
+            plugin.Settings.order = order;
+            line = name + "=" + plugin.GetSettings();
+        } else if (name == TTFM::GetName() || name == TTFMAndTelecide::GetName()) {
+            TTFMSettings record;
+            if (!text.empty()) harv::HexToRecord(text, record);
+            record.order = order;
+            line = name + "=" + harv::RecordToHex(record);
+        }
+        result += line + "\r\n";
+    }
+    return result;
+}
+
 Options parseOptions(const std::vector<std::string>& args)
 {
     Options o;
@@ -160,7 +208,11 @@ Options parseOptions(const std::vector<std::string>& args)
         const std::string& a = args[i];
         if (a == "-o") o.output = value(i);
         else if (a == "--plugins") o.plugins = value(i);
-        else if (a == "--plugin-dir") o.pluginDir = value(i), o.pluginDirGiven = true;
+        else if (a == "--order") {
+            o.order = lower(value(i));
+            if (o.order != "tff" && o.order != "bff" && o.order != "source")
+                throw std::invalid_argument("--order takes tff, bff or source");
+        } else if (a == "--plugin-dir") o.pluginDir = value(i), o.pluginDirGiven = true;
         else if (a == "--jobs") {
             const std::string& n = value(i);
             if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1 || n.size() > 4)
@@ -219,7 +271,9 @@ int collectCommand(const std::vector<std::string>& args)
     for (const std::string& video : options.videos) {
         const std::string output = options.output.empty() ? video + ".vpj" : options.output;
         try {
-            list.AddTask(video, output, settings, filterOrder);
+            uint8_t order = options.order == "tff" ? 1 : options.order == "bff" ? 0 : 1;
+            if (options.order == "source") order = sourceOrder(options.pluginDir, video);
+            list.AddTask(video, output, withOrder(settings, order), filterOrder);
         } catch (const std::exception& e) {
             ++failures;
             std::fprintf(stderr, "[%s] failed: %s\n", video.c_str(), e.what());

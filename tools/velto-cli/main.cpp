@@ -14,7 +14,8 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"render", "render SCRIPT [-o FILE|-]   evaluate a script and write its clip as YUV4MPEG2", renderCommand},
+    {"render", "render SCRIPT [-o FILE|-] [--debug FILE|-]   evaluate a script and write its clip as YUV4MPEG2\n"
+     "      (--debug: the filters' debug lines)", renderCommand},
     {"collect", "collect VIDEO... [-o PROJECT] [--plugins LIST] [--jobs N]   collect metrics into projects", collectCommand},
     {"export", "export PROJECT.vpj [--plugin-dir DIR]   write the overrides, timecodes and script beside a project",
      exportCommand},

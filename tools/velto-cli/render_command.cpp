@@ -65,20 +65,40 @@ void writeYuy2(Writer& w, IAsifVideoFrame& f, int width, int height, std::vector
 
 int renderCommand(const std::vector<std::string>& args)
 {
-    std::string script, output = "-";
+    const char* usage = "usage: velto-cli render SCRIPT [-o FILE|-] [--debug FILE|-]\n";
+    std::string script, output = "-", debugOutput;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o" && i + 1 < args.size()) output = args[++i];
-        else if (script.empty() && args[i] != "-o") script = args[i];
+        else if (args[i] == "--debug" && i + 1 < args.size()) debugOutput = args[++i];
+        else if (script.empty() && args[i] != "-o" && args[i] != "--debug") script = args[i];
         else {
-            std::fprintf(stderr, "usage: velto-cli render SCRIPT [-o FILE|-]\n");
+            std::fprintf(stderr, "%s", usage);
             return 2;
         }
     }
     if (script.empty()) {
-        std::fprintf(stderr, "usage: velto-cli render SCRIPT [-o FILE|-]\n");
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     if (!std::filesystem::is_regular_file(script)) throw std::runtime_error("script not found: " + script);
+
+    // Filters' debug lines (debug=true) go to the named file, one per line.
+    FILE* debugFile = nullptr;
+    if (!debugOutput.empty()) {
+        debugFile = debugOutput == "-" ? stderr : std::fopen(debugOutput.c_str(), "w");
+        if (!debugFile) throw std::runtime_error("cannot write " + debugOutput);
+        asif_set_debug_sink([](const char* line, void* file) { std::fprintf(static_cast<FILE*>(file), "%s\n", line); },
+                            debugFile);
+    }
+    struct DebugCloser {
+        FILE* f;
+        ~DebugCloser()
+        {
+            if (!f) return;
+            asif_set_debug_sink(nullptr, nullptr);
+            if (f != stderr) std::fclose(f);
+        }
+    } debugCloser{debugFile};
 
     TAsifScriptEnvironment env;
     env.CharArg(std::filesystem::absolute(script).string());

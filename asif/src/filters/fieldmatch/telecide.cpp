@@ -54,9 +54,8 @@ Telecide::Telecide(ClipPtr child, const TelecideSettings& settings) : FilterClip
     history_.resize(kRingSize);
 }
 
-Telecide::PairMetrics Telecide::measure(const Frame& top, const Frame& bottom) const
+Telecide::PairMetrics Telecide::measure(const Frame& top, const Frame& bottom, int nt, bool wantCombing) const
 {
-    const bool wantCombing = s_.post > 0;
     const int blocksX = (vi_.width + kBlockSize - 1) / kBlockSize;
     const int blocksY = (vi_.height + kBlockSize - 1) / kBlockSize;
     std::vector<int> blocks(size_t(blocksX) * size_t(blocksY), 0);
@@ -94,7 +93,7 @@ Telecide::PairMetrics Telecide::measure(const Frame& top, const Frame& bottom) c
             }
             twiceSum += telecideSampleRow(w.row(pl.plane, y), w.row(pl.plane, y + 1), w.row(pl.plane, y + 2),
                                           w.row(pl.plane, y + 3), w.row(pl.plane, y + 4), rowMask,
-                                          wantCombing ? columns.data() : nullptr, pl.rowBytes, 2 * s_.nt);
+                                          wantCombing ? columns.data() : nullptr, pl.rowBytes, 2 * nt);
         }
         flush();
     }
@@ -173,6 +172,22 @@ Telecide::Match Telecide::lowestOf(const FrameMetrics& m, int n, int back) const
     return best;
 }
 
+Telecide::Match Telecide::breakTie(const FrameMetrics& m, int n, int back, Match best)
+{
+    std::vector<Match> tied;
+    for (Match cand : {C, N, P})
+        if (allowed(cand, n, back) && m.pair[cand].match == m.pair[best].match) tied.push_back(cand);
+    if (tied.size() < 2 || s_.nt <= 0) return best;
+    FramePtr prev = child_->getFrame(n - 1), cur = child_->getFrame(n), next = child_->getFrame(n + 1);
+    int64_t bestFit = -1;
+    for (Match cand : tied) {
+        Weave w = weaveOf(cand, prev, cur, next);
+        int64_t fit = measure(*w.top, *w.bottom, 0, false).match;
+        if (bestFit < 0 || fit < bestFit) bestFit = fit, best = cand;
+    }
+    return best;
+}
+
 bool Telecide::isClear(const FrameMetrics& m) const
 {
     int64_t c = m.pair[C].match, nn = m.pair[N].match;
@@ -215,7 +230,7 @@ FramePtr Telecide::frame(int n)
     double vthresh = s_.vthresh;
     if (auto v = overrides_.value('v', n)) vthresh = *v;
 
-    Match match = lowestOf(m, n, back);
+    Match match = breakTie(m, n, back, lowestOf(m, n, back));
     const bool clear = isClear(m);
     enum class Pattern { None, In, InForced, Out } pattern = Pattern::None;
     if (cycle_ > 0) {

@@ -42,7 +42,8 @@ public:
         int vmetric = 0;   // combed samples in the worst 24x24 block
     };
     // How the field of `kept` fits the other field of a frame (top from `top`, bottom from `bottom`).
-    PairMetrics measure(const Frame& top, const Frame& bottom) const;
+    PairMetrics measure(const Frame& top, const Frame& bottom) const { return measure(top, bottom, s_.nt, s_.post > 0); }
+    PairMetrics measure(const Frame& top, const Frame& bottom, int nt, bool combing) const;
 
 protected:
     FramePtr frame(int n) override;
@@ -66,6 +67,9 @@ private:
     FrameMetrics metricsAt(int n);
     Slot& slot(int n);
     Match lowestOf(const FrameMetrics& m, int n, int back) const;
+    // Among candidates tied with `best`, the one that fits best when no
+    // deviation is ignored as noise (so motion below nt still decides).
+    Match breakTie(const FrameMetrics& m, int n, int back, Match best);
     bool isClear(const FrameMetrics& m) const;
     int predict(int n, int back);
     bool allowed(Match m, int n, int back) const;

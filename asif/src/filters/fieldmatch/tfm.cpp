@@ -180,6 +180,24 @@ void TFM::storeWeaves(const std::vector<WeaveKey>& keys, std::vector<WeaveTester
     }
 }
 
+TFM::Match TFM::breakTie(int n, const Candidates& c, const std::vector<Match>& set, Match best)
+{
+    std::vector<Match> tied;
+    if (std::find(set.begin(), set.end(), best) != set.end()) tied.push_back(best);
+    for (Match m : set)
+        if (m != best && c[m].metric == c[best].metric) tied.push_back(m);
+    if (tied.size() < 2) return best;
+    int64_t bestFit = -1;
+    for (Match m : tied) {
+        auto [top, bottom] = fieldsOf(m, n);
+        FramePtr t = child_->getFrame(top), b = child_->getFrame(bottom);
+        bool keptTop = (m == B || m == U) ? !keptTop_ : keptTop_;
+        int64_t fit = tester_.fineDeviation(Weave{t.get(), b.get()}, keptTop ? 1 : 0);
+        if (bestFit < 0 || fit < bestFit) bestFit = fit, best = m;
+    }
+    return best;
+}
+
 // When `current` is combed, the alternative with the lowest MIC takes over if it is less combed.
 TFM::Match TFM::escalate(int n, Candidates& c, Match current, std::initializer_list<Match> alternatives)
 {
@@ -200,7 +218,7 @@ TFM::Match TFM::decide(int n, Candidates& c)
         if (!haveC) best = *set.begin();
         for (Match m : set)
             if (c[m].metric < c[best].metric) best = m;
-        return best;
+        return breakTie(n, c, std::vector<Match>(set), best);
     };
     Match m;
     switch (s_.mode) {

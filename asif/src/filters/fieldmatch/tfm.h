@@ -77,6 +77,9 @@ private:
     // What every frame measures before deciding.
     std::vector<Match> firstCandidates() const;
     Match decide(int n, Candidates& c);
+    // Among the candidates of `set` tied with `best`, the one whose other
+    // field fits best when no difference is ignored as noise.
+    Match breakTie(int n, const Candidates& c, const std::vector<Match>& set, Match best);
     Match escalate(int n, Candidates& c, Match current, std::initializer_list<Match> alternatives);
     bool combed(const Candidate& c) const { return c.mic > s_.mi; }
     // Builds frame n's output on the helper thread, measures frame n + 1's

@@ -112,6 +112,28 @@ WeaveTester::Partial WeaveTester::testBand(const Weave& weave, int band, int ban
     return r;
 }
 
+int64_t WeaveTester::fineDeviation(const Weave& weave, int field) const
+{
+    int64_t sum = 0;
+    for (const PlaneJob& job : jobs_) {
+        if (!job.match) continue;
+        const PlaneLayout& pl = job.layout;
+        const int p = pl.plane, rows = pl.rows;
+        auto row = [&](int y) {
+            y = reflect(y, rows);
+            const Frame& f = (y & 1) ? *weave.bottom : *weave.top;
+            return f.read(p) + y * f.pitch(p);
+        };
+        for (int y = field; y < rows; y += 2) {
+            int lumaRow = y << pl.yShift;
+            if (o_.y0 != o_.y1 && lumaRow >= o_.y0 && lumaRow <= o_.y1) continue;
+            sum += deviationRow(row(y - 2), row(y - 1), row(y), row(y + 1), row(y + 2), job.matchMask.data(),
+                                pl.rowBytes, o_.slow < 2, 0);
+        }
+    }
+    return sum;
+}
+
 void WeaveTester::merge(Partial& sum, const Partial& part)
 {
     for (size_t i = 0; i < sum.cells.size(); ++i) sum.cells[i] += part.cells[i];

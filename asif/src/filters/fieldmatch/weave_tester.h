@@ -46,6 +46,11 @@ public:
     static void merge(Partial& sum, const Partial& part);
     Result finish(const Partial& whole) const;
 
+    // How badly a field's rows (0 top, 1 bottom) fit between the other
+    // field's rows with no difference ignored as noise: decides between
+    // weaves whose deviations tie.
+    int64_t fineDeviation(const Weave& weave, int field) const;
+
 private:
     struct PlaneJob {
         PlaneLayout layout;

@@ -164,7 +164,8 @@ void MediaSourceClip::openVideo(FFMS_Index* index)
     vi_.pixel_type = pixelType;
     reader_ = std::make_unique<AccurateFrameReader>(video_.get(), options_.seekMode >= 1, width * bytesPerPixel(vi_),
                                                     height);
-    vi_.image_type = props->TopFieldFirst ? IT_TFF : IT_BFF;
+    // A stream that is neither flagged top field first nor interlaced leaves the order unknown (parity BFF).
+    vi_.image_type = props->TopFieldFirst ? IT_TFF : first->InterlacedFrame ? IT_BFF : 0;
     firstTime_ = props->FirstTime;
     if (options_.rffMode < 0 || options_.rffMode > 2) failWith("invalid rffmode for", "use 0, 1 or 2");
     if (options_.rffMode != 0 && options_.fpsNum > 0) failWith("fpsnum and rffmode can't be combined for", "");
