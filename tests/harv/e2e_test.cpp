@@ -247,6 +247,17 @@ TEST_F(HarvEndToEnd, CommandLineCollect)
         readBack(project, video, p);
         if (std::string(orderLine) == "ORDER=0") EXPECT_EQ(matchText(p).substr(0, 5), "ccnnc") << options;
     }
+    // TFM without settings keeps the field of the order, so its p is the project's p.
+    {
+        const std::string project = folder.Path("tfm.vpj");
+        output.clear();
+        rc = testing_support::runCommand("'" + cli + "' collect '" + copy + "' -o '" + project + "' --plugins TFM 2>&1",
+                                         &output);
+        ASSERT_EQ(rc, 0) << output;
+        velto::Project p;
+        readBack(project, copy, p);
+        EXPECT_EQ(matchText(p).substr(0, 10), "ccppcccppc");
+    }
     output.clear();
     rc = testing_support::runCommand("'" + cli + "' collect '" + copy + "' --order up 2>&1", &output);
     EXPECT_EQ(rc, 2);

@@ -32,9 +32,10 @@ const char* usageText =
     "  -o PROJECT      project file of a single video (default: the video's path with \".vpj\" appended)\n"
     "  --plugins LIST  plugins in chain order, each with its settings text (default: Telecide,Decimate);\n"
     "                  e.g. Cutter=0,99,Telecide,Decimate or TFM,TDecimate\n"
-    "  --order O       field order given to the field matchers: tff, bff, or source (default: as the\n"
-    "                  video's stream says, top field first when it does not say); overrides the\n"
-    "                  order byte of the Telecide and TFM settings\n"
+    "  --order O       field order given to the field matchers: tff, bff, or source (as the video's\n"
+    "                  stream says, top field first when it does not say); overrides the order in\n"
+    "                  settings texts. Without it, field matchers named without settings take the\n"
+    "                  source's order (TFM also keeps the field of that order)\n"
     "  --jobs N        jobs run at once (default: the collector's MaxJobs setting, else the number of cores)\n"
     "  --plugin-dir D  the script engine's plugin folder (default: the collector's PluginDir setting)\n";
 
@@ -46,7 +47,7 @@ struct Options {
     std::vector<std::string> videos;
     std::string output;
     std::string plugins = "Telecide,Decimate";
-    std::string order = "source";
+    std::string order; // tff, bff, source, or empty: source for field matchers given without settings
     int jobs = 0;
     std::string pluginDir;
     bool pluginDirGiven = false;
@@ -171,8 +172,12 @@ uint8_t sourceOrder(const std::string& pluginDir, const std::string& video)
     }
 }
 
-// The settings lines with the order byte of every field matcher set.
-std::string withOrder(const std::string& settings, uint8_t order)
+// The settings lines with the collector's saved defaults filled in and the
+// field order set: in every field matcher when `always`, else in those that
+// have no settings text. TFM without settings text
+// also keeps the field of that order (field = -1), so that its p, c and n are
+// the project's matches.
+std::string withOrder(const std::string& settings, const vshared::IniFile& ini, uint8_t order, bool always)
 {
     std::string result;
     size_t start = 0;
@@ -181,14 +186,18 @@ std::string withOrder(const std::string& settings, uint8_t order)
         std::string line = settings.substr(start, end - start);
         start = end + 2;
         const size_t eq = line.find('=');
-        const std::string name = line.substr(0, eq), text = line.substr(eq + 1);
-        if (name == TTelecide::GetName()) {
+        const std::string name = line.substr(0, eq);
+        std::string text = line.substr(eq + 1);
+        if (text.empty()) text = ini.readString("DEFAULTS", name, "");
+        line = name + "=" + text;
+        if (name == TTelecide::GetName() && (always || text.empty())) {
             TTelecide plugin(text, true);
             plugin.Settings.order = order;
             line = name + "=" + plugin.GetSettings();
-        } else if (name == TTFM::GetName() || name == TTFMAndTelecide::GetName()) {
+        } else if ((name == TTFM::GetName() || name == TTFMAndTelecide::GetName()) && (always || text.empty())) {
             TTFMSettings record;
-            if (!text.empty()) harv::HexToRecord(text, record);
+            if (text.empty()) record.field = -1;
+            else harv::HexToRecord(text, record);
             record.order = order;
             line = name + "=" + harv::RecordToHex(record);
         }
@@ -271,9 +280,9 @@ int collectCommand(const std::vector<std::string>& args)
     for (const std::string& video : options.videos) {
         const std::string output = options.output.empty() ? video + ".vpj" : options.output;
         try {
-            uint8_t order = options.order == "tff" ? 1 : options.order == "bff" ? 0 : 1;
-            if (options.order == "source") order = sourceOrder(options.pluginDir, video);
-            list.AddTask(video, output, withOrder(settings, order), filterOrder);
+            uint8_t order = options.order == "tff" ? 1 : 0;
+            if (options.order == "source" || options.order.empty()) order = sourceOrder(options.pluginDir, video);
+            list.AddTask(video, output, withOrder(settings, ini, order, !options.order.empty()), filterOrder);
         } catch (const std::exception& e) {
             ++failures;
             std::fprintf(stderr, "[%s] failed: %s\n", video.c_str(), e.what());
