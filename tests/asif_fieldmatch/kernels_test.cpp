@@ -46,11 +46,14 @@ TEST(FieldKernels, FastVersionsMatchThePlainOnes)
         auto mask = randomMask(width, 7);
         for (int nt2 : {-1, 0, 20, 200}) {
             std::vector<uint16_t> fast(static_cast<size_t>(width), 3), plain(static_cast<size_t>(width), 3);
-            EXPECT_EQ(telecideSampleRow(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(), mask.data(),
-                                        fast.data(), width, nt2),
-                      telecideSampleRowPlain(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
-                                             mask.data(), plain.data(), width, nt2))
+            DeviationSums sums = telecideSampleRow(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
+                                                   mask.data(), fast.data(), width, nt2);
+            EXPECT_EQ(sums, telecideSampleRowPlain(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
+                                                   mask.data(), plain.data(), width, nt2))
                 << width << " " << nt2;
+            if (nt2 < 0) {
+                EXPECT_EQ(sums.counted, sums.all); // nothing below the threshold
+            }
             EXPECT_EQ(fast, plain) << width;
         }
         for (int metric : {0, 1})

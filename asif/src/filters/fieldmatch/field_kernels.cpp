@@ -31,14 +31,15 @@ inline int combedSample(int t0, int b1, int t2, int b3, int t4)
 }
 } // namespace
 
-int64_t telecideSampleRowPlain(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
+DeviationSums telecideSampleRowPlain(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
                                const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt)
 {
-    int64_t sum = 0;
+    DeviationSums sum;
     for (int x = 0; x < width; ++x) {
         if (!mask[x]) continue;
         int d = absInt(2 * (t0[x] + t2[x] + t4[x]) - 3 * (b1[x] + b3[x]));
-        if (d > twiceNt) sum += d;
+        sum.all += d;
+        if (d > twiceNt) sum.counted += d;
         if (combCount) combCount[x] += uint16_t(2 * combedSample(t0[x], b1[x], t2[x], b3[x], t4[x]));
     }
     return sum;
@@ -68,14 +69,15 @@ bool combRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const ui
     return any;
 }
 
-int64_t deviationRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+DeviationSums deviationRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
                           const uint8_t* e, const uint8_t* mask, int width, bool threeTap, int floor)
 {
-    int64_t sum = 0;
+    DeviationSums sum;
     for (int x = 0; x < width; ++x) {
         if (!mask[x]) continue;
         int v = threeTap ? absInt(c[x] - (b[x] + d[x] + 1) / 2) : absInt(a[x] + 4 * c[x] + e[x] - 3 * (b[x] + d[x]));
-        if (v > floor) sum += v;
+        sum.all += v;
+        if (v > floor) sum.counted += v;
     }
     return sum;
 }
@@ -117,13 +119,13 @@ inline int64_t horizontalSum(__m128i acc)
 }
 } // namespace
 
-int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
+DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
                           const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt)
 {
     if (useAvx2()) return avx2::telecideSampleRow(t0, b1, t2, b3, t4, mask, combCount, width, twiceNt);
     const __m128i zero = _mm_setzero_si128();
     const __m128i limit = _mm_set1_epi16(int16_t(std::min(twiceNt, 32767)));
-    __m128i acc = zero;
+    __m128i acc = zero, accAll = zero;
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         __m128i vt0 = load(t0 + x), vb1 = load(b1 + x), vt2 = load(t2 + x), vb3 = load(b3 + x), vt4 = load(t4 + x);
@@ -136,6 +138,7 @@ int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t
             __m128i dev = abs16(s);
             __m128i mm = half ? _mm_unpackhi_epi8(m, m) : _mm_unpacklo_epi8(m, m);
             acc = addSelected(acc, dev, _mm_and_si128(_mm_cmpgt_epi16(dev, limit), mm));
+            accAll = addSelected(accAll, dev, mm);
         }
         if (combCount) {
             __m128i cnt = _mm_and_si128(combedSample(vt0, vb1, vt2, vb3, vt4), m);
@@ -144,7 +147,7 @@ int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t
             _mm_storeu_si128(dst + 1, _mm_add_epi16(_mm_loadu_si128(dst + 1), _mm_unpackhi_epi8(cnt, zero)));
         }
     }
-    int64_t sum = horizontalSum(acc);
+    DeviationSums sum{horizontalSum(acc), horizontalSum(accAll)};
     if (x < width)
         sum += telecideSampleRowPlain(t0 + x, b1 + x, t2 + x, b3 + x, t4 + x, mask + x,
                                       combCount ? combCount + x : nullptr, width - x, twiceNt);
@@ -207,27 +210,28 @@ bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t
     return anyTail || _mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) != 0xFFFF;
 }
 
-int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+DeviationSums deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                      const uint8_t* mask, int width, bool threeTap, int floor)
 {
     if (useAvx2()) return avx2::deviationRow(a, b, c, d, e, mask, width, threeTap, floor);
     const __m128i zero = _mm_setzero_si128();
-    int64_t sum = 0;
+    DeviationSums sum;
     int x = 0;
     if (threeTap) {
         // Bytes all the way: |c - avg(b, d)| above floor, summed eight at a time by psadbw.
         const __m128i limit = _mm_set1_epi8(char(std::clamp(floor, 0, 255)));
-        __m128i acc = zero;
+        __m128i acc = zero, accAll = zero;
         for (; x + 16 <= width; x += 16) {
             __m128i avg = _mm_avg_epu8(load(b + x), load(d + x)), vc = load(c + x);
-            __m128i diff = _mm_or_si128(_mm_subs_epu8(vc, avg), _mm_subs_epu8(avg, vc));
-            __m128i counted = _mm_and_si128(_mm_and_si128(diff, above(diff, limit)), load(mask + x));
-            acc = _mm_add_epi64(acc, _mm_sad_epu8(counted, zero));
+            __m128i diff = _mm_and_si128(_mm_or_si128(_mm_subs_epu8(vc, avg), _mm_subs_epu8(avg, vc)), load(mask + x));
+            acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_and_si128(diff, above(diff, limit)), zero));
+            accAll = _mm_add_epi64(accAll, _mm_sad_epu8(diff, zero));
         }
-        sum = _mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
+        auto total = [](__m128i v) { return _mm_cvtsi128_si64(v) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)); };
+        sum = {total(acc), total(accAll)};
     } else {
         const __m128i limit = _mm_set1_epi16(int16_t(std::min(floor, 32767)));
-        __m128i acc = zero;
+        __m128i acc = zero, accAll = zero;
         for (; x + 16 <= width; x += 16) {
             __m128i vb = load(b + x), vc = load(c + x), vd = load(d + x), va = load(a + x), ve = load(e + x);
             __m128i m = load(mask + x);
@@ -238,9 +242,10 @@ int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const
                 __m128i v = abs16(_mm_sub_epi16(pos, _mm_add_epi16(_mm_add_epi16(nb, nb), nb)));
                 __m128i mm = half ? _mm_unpackhi_epi8(m, m) : _mm_unpacklo_epi8(m, m);
                 acc = addSelected(acc, v, _mm_and_si128(_mm_cmpgt_epi16(v, limit), mm));
+                accAll = addSelected(accAll, v, mm);
             }
         }
-        sum = horizontalSum(acc);
+        sum = {horizontalSum(acc), horizontalSum(accAll)};
     }
     if (x < width) sum += deviationRowPlain(a + x, b + x, c + x, d + x, e + x, mask + x, width - x, threeTap, floor);
     return sum;
@@ -280,7 +285,7 @@ void coherentCells(const uint8_t* above, const uint8_t* mid, const uint8_t* belo
     for (int x = 0; x < width; ++x) cells[x / cellBytes] += uint32_t(mid[x] & above[x] & below[x] & mask[x]);
 }
 
-int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
+DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
                           const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt)
 {
     return telecideSampleRowPlain(t0, b1, t2, b3, t4, mask, combCount, width, twiceNt);
@@ -292,7 +297,7 @@ bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t
     return combRowPlain(a, b, c, d, e, out, width, metric, cthresh);
 }
 
-int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+DeviationSums deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                      const uint8_t* mask, int width, bool threeTap, int floor)
 {
     return deviationRowPlain(a, b, c, d, e, mask, width, threeTap, floor);

@@ -6,18 +6,31 @@ namespace asif {
 // Lets tests compare the SSE2 versions too: false keeps the AVX2 versions unused.
 void allowAvx2Kernels(bool allowed);
 
+// A row's deviations: the sum of those counted (above a noise floor) and of all.
+struct DeviationSums {
+    int64_t counted = 0;
+    int64_t all = 0;
+    DeviationSums& operator+=(const DeviationSums& o)
+    {
+        counted += o.counted;
+        all += o.all;
+        return *this;
+    }
+    bool operator==(const DeviationSums&) const = default;
+};
+
 // Row kernels shared by the field matchers. Rows are byte arrays of `width`
 // samples; masks hold 0 or 0xFF per column. Every kernel has a plain version
 // (suffix Plain) that defines its result; the default one may use SIMD.
 
 // Telecide sample: kept-field rows t0, t2, t4 and the other field's rows b1,
-// b3 between them. Returns the sum over masked columns of
-// |2(t0 + t2 + t4) - 3(b1 + b3)| where it exceeds twiceNt. When combCount is
+// b3 between them. Sums |2(t0 + t2 + t4) - 3(b1 + b3)| over masked columns,
+// counted where it exceeds twiceNt. When combCount is
 // given, adds per masked column the number (0..2) of b1, b3 that lie more
 // than 4 above or below both kept neighbours.
-int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
+DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
                           const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt);
-int64_t telecideSampleRowPlain(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
+DeviationSums telecideSampleRowPlain(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
                                const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt);
 
 // Combed-sample test of centre row c: b and d are the rows above and below
@@ -32,10 +45,10 @@ bool combRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const ui
 
 // How badly centre row c fits between b and d: sum over masked columns of
 // |c - avg(b, d)| with the average rounded up (threeTap) or of
-// |a + 4c + e - 3(b + d)|, counting only values above floor.
-int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+// |a + 4c + e - 3(b + d)|, counted where above floor.
+DeviationSums deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                      const uint8_t* mask, int width, bool threeTap, int floor);
-int64_t deviationRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+DeviationSums deviationRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
                           const uint8_t* e, const uint8_t* mask, int width, bool threeTap, int floor);
 
 // Counts the combed samples of a row that have combed vertical neighbours

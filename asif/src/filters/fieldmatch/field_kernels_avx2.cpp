@@ -44,14 +44,14 @@ bool available()
     return has;
 }
 
-ASIF_AVX2 int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
+ASIF_AVX2 DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
                                     const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i limit = _mm256_set1_epi16(int16_t(twiceNt < 32767 ? twiceNt : 32767));
     const __m256i ones16 = _mm256_set1_epi16(1);
     const __m256i four = _mm256_set1_epi8(4);
-    __m256i acc = zero;
+    __m256i acc = zero, accAll = zero;
     int x = 0;
     for (; x + 32 <= width; x += 32) {
         __m256i vt0 = load(t0 + x), vb1 = load(b1 + x), vt2 = load(t2 + x), vb3 = load(b3 + x), vt4 = load(t4 + x);
@@ -67,6 +67,7 @@ ASIF_AVX2 int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const 
             __m256i mm = half ? _mm256_unpackhi_epi8(m, m) : _mm256_unpacklo_epi8(m, m);
             __m256i sel = _mm256_and_si256(_mm256_cmpgt_epi16(dev, limit), mm);
             acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_and_si256(dev, sel), ones16));
+            accAll = _mm256_add_epi32(accAll, _mm256_madd_epi16(_mm256_and_si256(dev, mm), ones16));
         }
         if (combCount) {
             __m256i up = _mm256_and_si256(nonZero(_mm256_subs_epu8(_mm256_subs_epu8(vb1, _mm256_max_epu8(vt0, vt2)), four)),
@@ -81,7 +82,7 @@ ASIF_AVX2 int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const 
             _mm256_storeu_si256(dst + 1, _mm256_add_epi16(_mm256_loadu_si256(dst + 1), hi));
         }
     }
-    int64_t sum = sum32(acc);
+    DeviationSums sum{sum32(acc), sum32(accAll)};
     if (x < width)
         sum += asif::telecideSampleRowPlain(t0 + x, b1 + x, t2 + x, b3 + x, t4 + x, mask + x,
                                             combCount ? combCount + x : nullptr, width - x, twiceNt);
@@ -144,26 +145,27 @@ ASIF_AVX2 bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, con
     return anyTail || !_mm256_testz_si256(any, any);
 }
 
-ASIF_AVX2 int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+ASIF_AVX2 DeviationSums deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                                const uint8_t* mask, int width, bool threeTap, int floor)
 {
     const __m256i zero = _mm256_setzero_si256();
-    int64_t sum = 0;
+    DeviationSums sum;
     int x = 0;
     if (threeTap) {
         const __m256i limit = _mm256_set1_epi8(char(floor < 0 ? 0 : floor > 255 ? 255 : floor));
-        __m256i acc = zero;
+        __m256i acc = zero, accAll = zero;
         for (; x + 32 <= width; x += 32) {
             __m256i avg = _mm256_avg_epu8(load(b + x), load(d + x)), vc = load(c + x);
-            __m256i diff = _mm256_or_si256(_mm256_subs_epu8(vc, avg), _mm256_subs_epu8(avg, vc));
-            __m256i counted = _mm256_and_si256(_mm256_and_si256(diff, above(diff, limit)), load(mask + x));
-            acc = _mm256_add_epi64(acc, _mm256_sad_epu8(counted, zero));
+            __m256i diff =
+                _mm256_and_si256(_mm256_or_si256(_mm256_subs_epu8(vc, avg), _mm256_subs_epu8(avg, vc)), load(mask + x));
+            acc = _mm256_add_epi64(acc, _mm256_sad_epu8(_mm256_and_si256(diff, above(diff, limit)), zero));
+            accAll = _mm256_add_epi64(accAll, _mm256_sad_epu8(diff, zero));
         }
-        sum = sum64(acc);
+        sum = {sum64(acc), sum64(accAll)};
     } else {
         const __m256i limit = _mm256_set1_epi16(int16_t(floor < 32767 ? floor : 32767));
         const __m256i ones16 = _mm256_set1_epi16(1);
-        __m256i acc = zero;
+        __m256i acc = zero, accAll = zero;
         for (; x + 32 <= width; x += 32) {
             __m256i vb = load(b + x), vc = load(c + x), vd = load(d + x), va = load(a + x), ve = load(e + x);
             __m256i m = load(mask + x);
@@ -177,9 +179,10 @@ ASIF_AVX2 int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t
                 __m256i mm = half ? _mm256_unpackhi_epi8(m, m) : _mm256_unpacklo_epi8(m, m);
                 __m256i sel = _mm256_and_si256(_mm256_cmpgt_epi16(v, limit), mm);
                 acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_and_si256(v, sel), ones16));
+                accAll = _mm256_add_epi32(accAll, _mm256_madd_epi16(_mm256_and_si256(v, mm), ones16));
             }
         }
-        sum = sum32(acc);
+        sum = {sum32(acc), sum32(accAll)};
     }
     if (x < width) sum += asif::deviationRowPlain(a + x, b + x, c + x, d + x, e + x, mask + x, width - x, threeTap, floor);
     return sum;
@@ -188,7 +191,7 @@ ASIF_AVX2 int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t
 #else
 
 bool available() { return false; }
-int64_t telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
+DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
                           const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt)
 {
     return asif::telecideSampleRowPlain(t0, b1, t2, b3, t4, mask, combCount, width, twiceNt);
@@ -198,7 +201,7 @@ bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t
 {
     return asif::combRowPlain(a, b, c, d, e, out, width, metric, cthresh);
 }
-int64_t deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+DeviationSums deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                      const uint8_t* mask, int width, bool threeTap, int floor)
 {
     return asif::deviationRowPlain(a, b, c, d, e, mask, width, threeTap, floor);

@@ -54,14 +54,15 @@ Telecide::Telecide(ClipPtr child, const TelecideSettings& settings) : FilterClip
     history_.resize(kRingSize);
 }
 
-Telecide::PairMetrics Telecide::measure(const Frame& top, const Frame& bottom, int nt, bool wantCombing) const
+Telecide::PairMetrics Telecide::measure(const Frame& top, const Frame& bottom) const
 {
+    const bool wantCombing = s_.post > 0;
     const int blocksX = (vi_.width + kBlockSize - 1) / kBlockSize;
     const int blocksY = (vi_.height + kBlockSize - 1) / kBlockSize;
     std::vector<int> blocks(size_t(blocksX) * size_t(blocksY), 0);
     std::vector<uint16_t> columns;
     Weave w{&top, &bottom};
-    int64_t twiceSum = 0;
+    DeviationSums twiceSums;
     const int first = tff_ ? 0 : 1; // the kept field's first row
 
     for (size_t i = 0; i < planes_.size(); ++i) {
@@ -91,14 +92,15 @@ Telecide::PairMetrics Telecide::measure(const Frame& top, const Frame& bottom, i
                 flush();
                 blockRow = row;
             }
-            twiceSum += telecideSampleRow(w.row(pl.plane, y), w.row(pl.plane, y + 1), w.row(pl.plane, y + 2),
+            twiceSums += telecideSampleRow(w.row(pl.plane, y), w.row(pl.plane, y + 1), w.row(pl.plane, y + 2),
                                           w.row(pl.plane, y + 3), w.row(pl.plane, y + 4), rowMask,
-                                          wantCombing ? columns.data() : nullptr, pl.rowBytes, 2 * nt);
+                                          wantCombing ? columns.data() : nullptr, pl.rowBytes, 2 * s_.nt);
         }
         flush();
     }
     PairMetrics r;
-    r.match = twiceSum / 2;
+    r.match = twiceSums.counted / 2;
+    r.fine = twiceSums.all;
     r.vmetric = blocks.empty() ? 0 : *std::max_element(blocks.begin(), blocks.end());
     return r;
 }
@@ -172,19 +174,12 @@ Telecide::Match Telecide::lowestOf(const FrameMetrics& m, int n, int back) const
     return best;
 }
 
-Telecide::Match Telecide::breakTie(const FrameMetrics& m, int n, int back, Match best)
+Telecide::Match Telecide::breakTie(const FrameMetrics& m, int n, int back, Match best) const
 {
-    std::vector<Match> tied;
+    const Match tied = best;
     for (Match cand : {C, N, P})
-        if (allowed(cand, n, back) && m.pair[cand].match == m.pair[best].match) tied.push_back(cand);
-    if (tied.size() < 2 || s_.nt <= 0) return best;
-    FramePtr prev = child_->getFrame(n - 1), cur = child_->getFrame(n), next = child_->getFrame(n + 1);
-    int64_t bestFit = -1;
-    for (Match cand : tied) {
-        Weave w = weaveOf(cand, prev, cur, next);
-        int64_t fit = measure(*w.top, *w.bottom, 0, false).match;
-        if (bestFit < 0 || fit < bestFit) bestFit = fit, best = cand;
-    }
+        if (allowed(cand, n, back) && m.pair[cand].match == m.pair[tied].match && m.pair[cand].fine < m.pair[best].fine)
+            best = cand;
     return best;
 }
 

@@ -39,11 +39,11 @@ public:
 
     struct PairMetrics {
         int64_t match = 0; // sum of vertical deviations above nt
+        int64_t fine = 0;  // sum of all vertical deviations (breaks ties of `match`)
         int vmetric = 0;   // combed samples in the worst 24x24 block
     };
     // How the field of `kept` fits the other field of a frame (top from `top`, bottom from `bottom`).
-    PairMetrics measure(const Frame& top, const Frame& bottom) const { return measure(top, bottom, s_.nt, s_.post > 0); }
-    PairMetrics measure(const Frame& top, const Frame& bottom, int nt, bool combing) const;
+    PairMetrics measure(const Frame& top, const Frame& bottom) const;
 
 protected:
     FramePtr frame(int n) override;
@@ -69,7 +69,7 @@ private:
     Match lowestOf(const FrameMetrics& m, int n, int back) const;
     // Among candidates tied with `best`, the one that fits best when no
     // deviation is ignored as noise (so motion below nt still decides).
-    Match breakTie(const FrameMetrics& m, int n, int back, Match best);
+    Match breakTie(const FrameMetrics& m, int n, int back, Match best) const;
     bool isClear(const FrameMetrics& m) const;
     int predict(int n, int back);
     bool allowed(Match m, int n, int back) const;

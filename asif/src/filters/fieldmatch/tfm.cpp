@@ -167,6 +167,7 @@ void TFM::ensure(int n, Candidates& cands, const std::vector<Match>& wanted, int
         const WeaveTester::Result& r = weaves_.at(fieldsOf(m, n));
         bool keptTop = (m == B || m == U) ? !keptTop_ : keptTop_;
         cands[m].metric = r.deviation[keptTop ? 1 : 0]; // the other field's fit
+        cands[m].fine = r.fineDeviation[keptTop ? 1 : 0];
         cands[m].mic = r.mic;
         cands[m].known = true;
     }
@@ -180,21 +181,11 @@ void TFM::storeWeaves(const std::vector<WeaveKey>& keys, std::vector<WeaveTester
     }
 }
 
-TFM::Match TFM::breakTie(int n, const Candidates& c, const std::vector<Match>& set, Match best)
+TFM::Match TFM::breakTie(const Candidates& c, const std::vector<Match>& set, Match best)
 {
-    std::vector<Match> tied;
-    if (std::find(set.begin(), set.end(), best) != set.end()) tied.push_back(best);
+    const Match tied = best;
     for (Match m : set)
-        if (m != best && c[m].metric == c[best].metric) tied.push_back(m);
-    if (tied.size() < 2) return best;
-    int64_t bestFit = -1;
-    for (Match m : tied) {
-        auto [top, bottom] = fieldsOf(m, n);
-        FramePtr t = child_->getFrame(top), b = child_->getFrame(bottom);
-        bool keptTop = (m == B || m == U) ? !keptTop_ : keptTop_;
-        int64_t fit = tester_.fineDeviation(Weave{t.get(), b.get()}, keptTop ? 1 : 0);
-        if (bestFit < 0 || fit < bestFit) bestFit = fit, best = m;
-    }
+        if (c[m].metric == c[tied].metric && c[m].fine < c[best].fine) best = m;
     return best;
 }
 
@@ -218,7 +209,7 @@ TFM::Match TFM::decide(int n, Candidates& c)
         if (!haveC) best = *set.begin();
         for (Match m : set)
             if (c[m].metric < c[best].metric) best = m;
-        return breakTie(n, c, std::vector<Match>(set), best);
+        return breakTie(c, std::vector<Match>(set), best);
     };
     Match m;
     switch (s_.mode) {

@@ -57,6 +57,7 @@ private:
     struct Candidate {
         bool known = false;
         int64_t metric = 0; // how badly the other field fits the kept one
+        int64_t fine = 0;   // the same with nothing ignored as noise (breaks ties)
         int mic = 0;
     };
     using Candidates = std::array<Candidate, 5>;
@@ -79,7 +80,7 @@ private:
     Match decide(int n, Candidates& c);
     // Among the candidates of `set` tied with `best`, the one whose other
     // field fits best when no difference is ignored as noise.
-    Match breakTie(int n, const Candidates& c, const std::vector<Match>& set, Match best);
+    static Match breakTie(const Candidates& c, const std::vector<Match>& set, Match best);
     Match escalate(int n, Candidates& c, Match current, std::initializer_list<Match> alternatives);
     bool combed(const Candidate& c) const { return c.mic > s_.mi; }
     // Builds frame n's output on the helper thread, measures frame n + 1's

@@ -94,10 +94,13 @@ WeaveTester::Partial WeaveTester::testBand(const Weave& weave, int band, int ban
             if (job.match) {
                 int lumaRow = y << pl.yShift;
                 bool excluded = o_.y0 != o_.y1 && lumaRow >= o_.y0 && lumaRow <= o_.y1;
-                if (!excluded)
-                    r.deviation[size_t(y & 1)] +=
-                        deviationRow(row(y - 2), row(y - 1), row(y), row(y + 1), row(y + 2), job.matchMask.data(), bytes,
-                                     o_.slow < 2, o_.slow < 2 ? kFitFloor3 : kFitFloor5);
+                if (!excluded) {
+                    DeviationSums d = deviationRow(row(y - 2), row(y - 1), row(y), row(y + 1), row(y + 2),
+                                                   job.matchMask.data(), bytes, o_.slow < 2,
+                                                   o_.slow < 2 ? kFitFloor3 : kFitFloor5);
+                    r.deviation[size_t(y & 1)] += d.counted;
+                    r.fineDeviation[size_t(y & 1)] += d.all;
+                }
             }
             if (job.comb) {
                 combAt(y);
@@ -112,39 +115,20 @@ WeaveTester::Partial WeaveTester::testBand(const Weave& weave, int band, int ban
     return r;
 }
 
-int64_t WeaveTester::fineDeviation(const Weave& weave, int field) const
-{
-    int64_t sum = 0;
-    for (const PlaneJob& job : jobs_) {
-        if (!job.match) continue;
-        const PlaneLayout& pl = job.layout;
-        const int p = pl.plane, rows = pl.rows;
-        auto row = [&](int y) {
-            y = reflect(y, rows);
-            const Frame& f = (y & 1) ? *weave.bottom : *weave.top;
-            return f.read(p) + y * f.pitch(p);
-        };
-        for (int y = field; y < rows; y += 2) {
-            int lumaRow = y << pl.yShift;
-            if (o_.y0 != o_.y1 && lumaRow >= o_.y0 && lumaRow <= o_.y1) continue;
-            sum += deviationRow(row(y - 2), row(y - 1), row(y), row(y + 1), row(y + 2), job.matchMask.data(),
-                                pl.rowBytes, o_.slow < 2, 0);
-        }
-    }
-    return sum;
-}
-
 void WeaveTester::merge(Partial& sum, const Partial& part)
 {
     for (size_t i = 0; i < sum.cells.size(); ++i) sum.cells[i] += part.cells[i];
     sum.deviation[0] += part.deviation[0];
     sum.deviation[1] += part.deviation[1];
+    sum.fineDeviation[0] += part.fineDeviation[0];
+    sum.fineDeviation[1] += part.fineDeviation[1];
 }
 
 WeaveTester::Result WeaveTester::finish(const Partial& whole) const
 {
     Result r;
     r.deviation = whole.deviation;
+    r.fineDeviation = whole.fineDeviation;
     uint32_t worst = 0;
     const auto& cells = whole.cells;
     auto at = [&](int x, int y) { return x < cols_ && y < rows_ ? cells[size_t(y) * size_t(cols_) + size_t(x)] : 0u; };

@@ -30,6 +30,7 @@ public:
     struct Result {
         int mic = 0;
         std::array<int64_t, 2> deviation{}; // of the top (0) and bottom (1) field's rows
+        std::array<int64_t, 2> fineDeviation{}; // the same with nothing ignored as noise (breaks ties)
     };
 
     WeaveTester(const VideoInfo& vi, const Options& options);
@@ -39,17 +40,12 @@ public:
     // The same split into horizontal bands that can be measured apart.
     struct Partial {
         std::vector<uint32_t> cells; // combed samples per cell (half a window each way)
-        std::array<int64_t, 2> deviation{};
+        std::array<int64_t, 2> deviation{}, fineDeviation{};
     };
     Partial testBand(const Weave& weave, int band, int bands) const;
     // Adds `part` into `sum` (cells of different bands do not overlap).
     static void merge(Partial& sum, const Partial& part);
     Result finish(const Partial& whole) const;
-
-    // How badly a field's rows (0 top, 1 bottom) fit between the other
-    // field's rows with no difference ignored as noise: decides between
-    // weaves whose deviations tie.
-    int64_t fineDeviation(const Weave& weave, int field) const;
 
 private:
     struct PlaneJob {
