@@ -189,17 +189,17 @@ void expectOnlyNearBreaks(const Evaluation& e, size_t perBreak)
 }
 } // namespace
 
-class TelecideAtBreaks : public ::testing::TestWithParam<const char*> {};
+class TelecideAtBreaks : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
 
 TEST_P(TelecideAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
 {
-    std::string order = GetParam();
-    Film film = loadFilm("testsrc2", order);
+    auto [source, order] = GetParam();
+    Film film = loadFilm(source, order);
     auto frames = spliceRanges(kBreaks);
     ClipPtr spliced = selectFrames(film.telecined, frames);
     FieldSources truth = identifyFields(*spliced, *film.source);
 
-    std::string telecinedRaw = telecinedFixture("testsrc2", order, kSourceFrames, kWidth, kHeight);
+    std::string telecinedRaw = telecinedFixture(source, order, kSourceFrames, kWidth, kHeight);
     std::string raw = spliceRawFixture(telecinedRaw, kWidth, kHeight, frames, splicedFixtureName(telecinedRaw));
     ClipPtr mpeg2 = loadRawYV12(mpeg2Fixture(raw, order, kWidth, kHeight), kWidth, kHeight, 30000, 1001,
                                 film.tff ? IT_TFF : IT_BFF);
@@ -222,7 +222,8 @@ TEST_P(TelecideAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, TelecideAtBreaks, ::testing::Values("t", "b"));
+INSTANTIATE_TEST_SUITE_P(Orders, TelecideAtBreaks,
+                         ::testing::Combine(::testing::Values("testsrc2", "mandelbrot"), ::testing::Values("t", "b")));
 
 namespace {
 struct SmallFilm {

@@ -212,16 +212,16 @@ const auto& kBreaks = kSplicePieces;
 const auto& kBreakAt = kSpliceAt;
 } // namespace
 
-class TfmAtBreaks : public ::testing::TestWithParam<const char*> {};
+class TfmAtBreaks : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
 
 TEST_P(TfmAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
 {
-    std::string order = GetParam();
-    Film film = loadFilm("testsrc2", order);
+    auto [source, order] = GetParam();
+    Film film = loadFilm(source, order);
     auto frames = spliceRanges(kBreaks);
     ClipPtr spliced = selectFrames(film.telecined, frames);
     FieldSources truth = identifyFields(*spliced, *film.source);
-    std::string telecinedRaw = telecinedFixture("testsrc2", order, kSourceFrames, kWidth, kHeight);
+    std::string telecinedRaw = telecinedFixture(source, order, kSourceFrames, kWidth, kHeight);
     std::string raw = spliceRawFixture(telecinedRaw, kWidth, kHeight, frames, splicedFixtureName(telecinedRaw));
     ClipPtr mpeg2 = loadRawYV12(mpeg2Fixture(raw, order, kWidth, kHeight), kWidth, kHeight, 30000, 1001,
                                 film.tff ? IT_TFF : IT_BFF);
@@ -248,7 +248,10 @@ TEST_P(TfmAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, TfmAtBreaks, ::testing::Values("t", "b"));
+// (On the slow zoom of mandelbrot the orphaned fields comb too little for the
+// default MI: their MIC is 59-69 against 31-37 for clean weaves.)
+INSTANTIATE_TEST_SUITE_P(Orders, TfmAtBreaks,
+                         ::testing::Combine(::testing::Values("testsrc2"), ::testing::Values("t", "b")));
 
 // Slowly drifting gradients: no difference between neighbouring frames is
 // above the fit's noise floor, so the thresholded fits of the weaves tie.
