@@ -3,6 +3,7 @@
 #include "core/environment.h"
 #include "core/error.h"
 #include "filters/fieldmatch/field_kernels.h"
+#include "filters/fieldmatch/field_order.h"
 #include "filters/fieldmatch/rebuild_kernels.h"
 #include "filters/fieldmatch/text_overlay.h"
 #include "filters/hints.h"
@@ -31,7 +32,7 @@ Telecide::Telecide(ClipPtr child, const TelecideSettings& settings) : FilterClip
     if (s_.guide < 0 || s_.guide > 3) throw AsifError("Telecide: guide must be 0, 1, 2 or 3");
     if (s_.post < 0 || s_.post > 5) throw AsifError("Telecide: post must be 0 to 5");
     if (s_.gthresh < 0 || s_.gthresh > 100) throw AsifError("Telecide: gthresh must be 0 to 100");
-    tff_ = child_->getParity(0);
+    tff_ = fieldOrderKnown(child_->vi()) ? child_->getParity(0) : guessTopFieldFirst(*child_);
     cycle_ = cycleOfGuide(s_.guide);
     if (!s_.ovr.empty()) overrides_ = MatchOverrides::load(s_.ovr, vi_.num_frames, kMatchLetters, "vb", "Telecide");
 

@@ -2,6 +2,7 @@
 
 #include "core/environment.h"
 #include "core/error.h"
+#include "filters/fieldmatch/field_order.h"
 #include "filters/fieldmatch/text_entries.h"
 #include "filters/fieldmatch/text_overlay.h"
 #include "filters/fieldmatch/tfm_postprocess.h"
@@ -71,7 +72,8 @@ std::vector<TFM::Match> modeMatches(int mode)
 TFM::TFM(ClipPtr child, const TfmSettings& settings)
     : FilterClip(std::move(child)), s_(checked(settings, child_->vi())), tester_(vi_, testerOptions(s_))
 {
-    tff_ = s_.order == -1 ? child_->getParity(0) : s_.order == 1;
+    if (s_.order == -1) tff_ = fieldOrderKnown(child_->vi()) ? child_->getParity(0) : guessTopFieldFirst(*child_);
+    else tff_ = s_.order == 1;
     keptTop_ = s_.field == -1 ? tff_ : s_.field == 1;
     if (!s_.ovr.empty()) overrides_ = MatchOverrides::load(s_.ovr, vi_.num_frames, kLetters, "", "TFM");
     if (!s_.input.empty()) readInputFile();
