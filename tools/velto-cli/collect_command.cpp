@@ -159,14 +159,14 @@ private:
 };
 
 // The video's field order as its stream reports it: 1 top field first (also
-// when the stream does not say), 0 bottom field first.
-// A video that can't be opened is left to its job to report.
+// when the stream does not say), 0 bottom field first. A video that can't be
+// opened is left to its job to report.
 uint8_t sourceOrder(const std::string& pluginDir, const std::string& video)
 {
     try {
         TAsifScriptEnvironment env;
         IAsifClipPtr clip = InvokeSourceFunction(env, pluginDir, video);
-        return (clip->GetVideoInfo().image_type & IT_BFF) && !clip->GetParity(0) ? 0 : 1;
+        return (clip->GetVideoInfo().image_type & IT_BFF) ? 0 : 1;
     } catch (const std::exception&) {
         return 1;
     }
@@ -174,9 +174,8 @@ uint8_t sourceOrder(const std::string& pluginDir, const std::string& video)
 
 // The settings lines with the collector's saved defaults filled in and the
 // field order set: in every field matcher when `always`, else in those that
-// have no settings text. TFM without settings text
-// also keeps the field of that order (field = -1), so that its p, c and n are
-// the project's matches.
+// have no settings text. TFM without settings text also keeps the field of
+// that order (field = -1), so that its p, c and n are the project's matches.
 std::string withOrder(const std::string& settings, const vshared::IniFile& ini, uint8_t order, bool always)
 {
     std::string result;

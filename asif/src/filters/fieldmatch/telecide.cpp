@@ -94,8 +94,8 @@ Telecide::PairMetrics Telecide::measure(const Frame& top, const Frame& bottom) c
                 blockRow = row;
             }
             twiceSums += telecideSampleRow(w.row(pl.plane, y), w.row(pl.plane, y + 1), w.row(pl.plane, y + 2),
-                                          w.row(pl.plane, y + 3), w.row(pl.plane, y + 4), rowMask,
-                                          wantCombing ? columns.data() : nullptr, pl.rowBytes, 2 * s_.nt);
+                                           w.row(pl.plane, y + 3), w.row(pl.plane, y + 4), rowMask,
+                                           wantCombing ? columns.data() : nullptr, pl.rowBytes, 2 * s_.nt);
         }
         flush();
     }
