@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -143,7 +144,10 @@ BENCHMARK_CAPTURE(MetricOperation, SceneChangeFreezeframeWithoutThresholds,
                   SceneChangeFreezeframeWithoutThresholds)->Unit(benchmark::kMillisecond);
 
 // One key press through the shortcut hook, at frames spread over the clip.
-void KeyPress(benchmark::State& state, int virtualKey, TShortCut modifiers)
+// With `rangeLength` >= 0 a range mark is set that many frames before the
+// current frame. Ranges left by the previous press are removed and the maps
+// recomputed outside the timing.
+void KeyPress(benchmark::State& state, int virtualKey, TShortCut modifiers, int rangeLength = -1)
 {
     FeatureProject& fx = Feature();
     fx.Reset();
@@ -153,9 +157,13 @@ void KeyPress(benchmark::State& state, int virtualKey, TShortCut modifiers)
     for (auto _ : state) {
         state.PauseTiming();
         fx.project.CurrentFrame = int32_t(random() % FrameCount);
-        fx.project.FRangeOn = false;
+        fx.project.FRangeOn = rangeLength >= 0;
+        fx.project.FRange = std::max(fx.project.CurrentFrame - rangeLength, 0);
         if (!fx.project.Freeze.Empty()) fx.project.Freeze.Clear();
-        if (!fx.project.NoDecimate.Empty()) fx.project.NoDecimate.Clear();
+        if (!fx.project.NoDecimate.Empty()) {
+            fx.project.NoDecimate.Clear();
+            fx.editor.UpdateFrameMap();
+        }
         state.ResumeTiming();
         handled += DispatchKey(fx.editor, keys, virtualKey, modifiers);
     }
@@ -176,6 +184,8 @@ BENCHMARK_CAPTURE(KeyPress, ResetSection, 'R', CtrlModifier)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(KeyPress, PatternGuidanceOnSection, 'G', CtrlModifier | AltModifier)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(KeyPress, PatternShiftInSection, 'S', CtrlModifier)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(KeyPress, NoDecimateSection, 'O', CtrlModifier)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(KeyPress, NoDecimate100Frames, 'O', 0, 100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(KeyPress, NoDecimate5000Frames, 'O', 0, 5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -371,6 +371,78 @@ TEST(FrameMapKeeper, IncrementalUpdatesMatchTheFullWalk)
     }
 }
 
+// Adding, extending and deleting no-decimate ranges, mixed with mark changes,
+// keeps the maps equal to a full recomputation; clip lengths cover short and
+// partial last cycles and a last frame that starts a cycle.
+TEST(FrameMapKeeper, NoDecimateChangesMatchTheFullWalk)
+{
+    std::mt19937 random(11);
+    int added = 0, extended = 0, deleted = 0;
+    for (int round = 0; round < 150; ++round) {
+        const int d = 1 + int(random() % 6);
+        const int count = round < 10 ? 1 + round : d * (2 + int(random() % 15)) + int(random() % 3) - 1;
+        EditorFixture fx(std::max(count, 1));
+        const int frames = fx.project.FrameCount();
+        fx.project.Distance = d;
+        if (round % 4 == 0) {
+            const int start = int(random() % unsigned(frames));
+            fx.project.RestoreNoDecimate(start, std::min(frames - 1, start + int(random() % 7)));
+        }
+        for (int f = 0; f < frames; ++f) fx.project.Frames[size_t(f)].Decimate = random() % 11 == 0;
+        fx.editor.UpdateFrameMap();
+        for (int step = 0; step < 30; ++step) {
+            const int kind = int(random() % 5);
+            int first = int(random() % unsigned(frames));
+            if (kind == 2 && !fx.project.NoDecimate.Empty()) {
+                // Inside a range, to extend it.
+                const TDecimateInfo& range = fx.project.NoDecimate[int(random() % unsigned(fx.project.NoDecimate.Count()))];
+                first = std::clamp(range.FEndFrame - int(random() % 3), 0, frames - 1);
+            }
+            const int last = std::min(frames - 1, first + int(random() % unsigned(3 * d)));
+            if (kind == 0 && !fx.project.NoDecimate.Empty()) {
+                ASSERT_TRUE(fx.project.DeleteNoDecimate(int(random() % unsigned(fx.project.NoDecimate.Count()))));
+                ++deleted;
+            } else if (kind == 1) {
+                for (int f = first; f <= last; ++f) fx.project.Frames[size_t(f)].Decimate = random() % 4 == 0;
+                fx.editor.MarksChanged(first, last);
+            } else {
+                const int before = fx.project.NoDecimate.Count();
+                if (fx.project.AddNoDecimate(first, last) == NoDecimateAdded)
+                    ++(fx.project.NoDecimate.Count() > before ? added : extended);
+            }
+            const std::vector<int32_t> map = fx.project.FrameMap, reverse = fx.project.RevFrameMap;
+            fx.project.UpdateFrameMap();
+            ASSERT_EQ(map, fx.project.FrameMap) << "round " << round << " step " << step << " kind " << kind;
+            ASSERT_EQ(reverse, fx.project.RevFrameMap) << "round " << round << " step " << step << " kind " << kind;
+        }
+    }
+    // The cases above do reach every kind of change.
+    EXPECT_GT(added, 200);
+    EXPECT_GT(extended, 50);
+    EXPECT_GT(deleted, 200);
+}
+
+// A range added through the key command "No Decimate" renumbers the frames after it.
+TEST(FrameMapKeeper, NoDecimateCommandRenumbersTheFramesAfterIt)
+{
+    EditorFixture fx(23);
+    fx.project.Frames[17].Decimate = true;
+    fx.editor.UpdateFrameMap();
+    fx.project.CurrentFrame = 6;
+    fx.editor.NoDecimate(); // range start
+    fx.project.CurrentFrame = 8;
+    fx.editor.NoDecimate();
+    ASSERT_EQ(fx.project.NoDecimate.Count(), 1);
+    EXPECT_EQ(fx.project.NoDecimate[0].FStartFrame, 5);
+    EXPECT_EQ(fx.project.NoDecimate[0].FEndFrame, 9);
+    EXPECT_EQ(fx.project.FrameMap, (std::vector<int32_t>{0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 10, 11, 12,
+                                                         13, 14, 15, 15, 16, 17, 17, 18}));
+    EXPECT_EQ(fx.project.RevFrameMap[14], 16);
+    EXPECT_EQ(fx.project.RevFrameMap[15], 17);
+    EXPECT_EQ(fx.project.RevFrameMap[18], 22);
+    EXPECT_EQ(fx.project.RevFrameMap[19], 0);
+}
+
 TEST(FrameMapKeeper, NoticesAChangedCycleLength)
 {
     EditorFixture fx(30);

@@ -267,6 +267,28 @@ TEST(NoDecimate, EmptyRangeTypeZeroTextAndTheTwoSettings)
     EXPECT_FALSE(p.NoDecimateExists(45, 50));
 }
 
+TEST(NoDecimate, DeleteClearsMarksRemovesTheRangeAndRemapsFrames)
+{
+    Project p;
+    newProject(p, 15);
+    p.RestoreNoDecimate(0, 4);
+    p.RestoreNoDecimate(5, 9);
+    p.Frames[7].Decimate = true;
+    p.Frames[12].Decimate = true;
+    p.UpdateFrameMap();
+    EXPECT_FALSE(p.DeleteNoDecimate(2));
+    EXPECT_FALSE(p.DeleteNoDecimate(-1));
+    EXPECT_TRUE(p.DeleteNoDecimate(1));
+    ASSERT_EQ(p.NoDecimate.Count(), 1);
+    EXPECT_EQ(p.NoDecimate[0].FEndFrame, 4);
+    EXPECT_FALSE(p.Frames[7].Decimate);
+    EXPECT_TRUE(p.Frames[12].Decimate);
+    // 5..9 now loses its first frame; 10..14 its marked frame 12.
+    EXPECT_EQ(p.FrameMap, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 5, 6, 7, 8, 9, 10, 11, 11, 12}));
+    EXPECT_EQ(std::vector<int32_t>(p.RevFrameMap.begin(), p.RevFrameMap.begin() + 13),
+              (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 14}));
+}
+
 TEST(Decimation, CanDecimateRules)
 {
     Project p;

@@ -13,7 +13,15 @@ const char* const OverlappingRanges = "Overlapping/invalid ranges";
 
 } // namespace
 
-Editor::Editor(Project& project) : project_(project), frameMap_(project) {}
+Editor::Editor(Project& project) : project_(project), frameMap_(project)
+{
+    project_.MapUpdater = &frameMap_;
+}
+
+Editor::~Editor()
+{
+    if (project_.MapUpdater == &frameMap_) project_.MapUpdater = nullptr;
+}
 
 vshared::UserPrompt& Editor::Prompt() const
 {

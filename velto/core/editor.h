@@ -38,7 +38,9 @@ public:
 // the frame view takes the info lines (TakeInfoText).
 class Editor {
 public:
+    // Installs the editor's frame map keeper as the project's MapUpdater.
     explicit Editor(Project& project);
+    ~Editor();
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
 

@@ -375,20 +375,38 @@ int Project::AddNoDecimate(int32_t startFrame, int32_t endFrame)
                 Observer->RedrawFrame();
             }
         }
-        UpdateFrameMap();
+        NoDecimateMapsChanged(snappedStart, e);
         return NoDecimateAdded;
     }
     if (bits == NoDecimateOverlaps) {
         TDecimateInfo* holder = GetNoDecimateRange(startFrame);
         if (holder && holder->FEndFrame < INT32_MAX && SnapCheck(holder->FEndFrame + 1, e) == 0) {
+            const int32_t added = holder->FEndFrame + 1;
             holder->FEndFrame = e;
             for (int i = 0; i < NoDecimate.Count(); ++i)
                 if (NoDecimate.Object(i) == holder) NoDecimate.SetText(i, NoDecimateEntryText(holder->FStartFrame, e));
-            UpdateFrameMap();
+            NoDecimateMapsChanged(added, e);
             return NoDecimateAdded;
         }
     }
     return bits;
+}
+
+bool Project::DeleteNoDecimate(int index)
+{
+    if (index < 0 || index >= NoDecimate.Count()) return false;
+    const int32_t first = NoDecimate[index].FStartFrame, last = NoDecimate[index].FEndFrame;
+    for (int32_t f = std::max(first, 0); f <= std::min(last, LastFrame()); ++f) Frames[size_t(f)].Decimate = false;
+    NoDecimate.Delete(index);
+    NoDecimateMapsChanged(first, last);
+    return true;
+}
+
+void Project::NoDecimateMapsChanged(int32_t first, int32_t last)
+{
+    if (DeferFrameMap) return;
+    if (MapUpdater) MapUpdater->NoDecimateChanged(first, last);
+    else UpdateFrameMap();
 }
 
 void Project::RestoreNoDecimate(int32_t startFrame, int32_t endFrame)

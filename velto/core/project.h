@@ -38,6 +38,16 @@ enum NoDecimateResult : int {
     NoDecimateDisabled = 8,        // decimation is not enabled
 };
 
+// Brings FrameMap and RevFrameMap up to date after the no-decimate ranges,
+// and possibly the Decimate marks, changed within first..last only. The
+// editor installs one that walks just the touched cycles; without one the
+// project recomputes the maps in full.
+class FrameMapUpdater {
+public:
+    virtual ~FrameMapUpdater() = default;
+    virtual void NoDecimateChanged(int32_t first, int32_t last) = 0;
+};
+
 // The project type (OpenMode).
 constexpr uint8_t ProjectTypeFreezeAndSections = 0;
 constexpr uint8_t ProjectTypeFieldMatching = 1;
@@ -141,6 +151,7 @@ public:
     // Where questions and messages go (AddPreset's "No free slots" box).
     vshared::UserPrompt* Prompt = nullptr;
     ProjectObserver* Observer = nullptr;
+    FrameMapUpdater* MapUpdater = nullptr;
 
     // ---- model operations ----
     // Sets Distance, the five preset places, BicubicB/C, the four patterns, the
@@ -198,6 +209,9 @@ public:
 
     // ---- no-decimate ranges ----
     int AddNoDecimate(int32_t startFrame, int32_t endFrame);
+    // "Delete ND" for one range: clears the Decimate mark of each of its
+    // frames, removes it and updates the frame maps. False for an invalid index.
+    bool DeleteNoDecimate(int index);
     // Appends a range exactly as given (the project reader's restore).
     void RestoreNoDecimate(int32_t startFrame, int32_t endFrame);
     // "NoDecimate(start,end,rate)" with the frame rate for type 1, else "Freedecimate".
@@ -231,6 +245,8 @@ public:
 private:
     int32_t CycleLength() const { return Distance > 0 ? Distance : 1; }
     int SnapCheck(int32_t first, int32_t last) const;
+    // The frame maps after a no-decimate change within first..last.
+    void NoDecimateMapsChanged(int32_t first, int32_t last);
 };
 
 // Time of day text "hh:nn:ss.zzz" for a number of seconds (rounded to ms).
