@@ -245,7 +245,9 @@ TEST_F(HarvEndToEnd, CommandLineCollect)
             << options;
         velto::Project p;
         readBack(project, video, p);
-        if (std::string(orderLine) == "ORDER=0") EXPECT_EQ(matchText(p).substr(0, 5), "ccnnc") << options;
+        if (std::string(orderLine) == "ORDER=0") {
+            EXPECT_EQ(matchText(p).substr(0, 5), "ccnnc") << options;
+        }
     }
     // TFM without settings keeps the field of the order, so its p is the project's p.
     {
