@@ -1,5 +1,6 @@
 #include "pipeline.h"
 
+#include "filters/fieldmatch/weave.h"
 #include "fixtures.h"
 #include "test_clips.h"
 
@@ -68,6 +69,24 @@ ClipPtr selectFrames(ClipPtr clip, const std::vector<int>& frames)
     VideoInfo vi = clip->vi();
     vi.num_frames = int(list.size());
     return std::make_shared<testing_support::FrameListClip>(vi, std::move(list));
+}
+
+Hybrid hybridClip(ClipPtr telecined, ClipPtr source, int cut)
+{
+    std::vector<FramePtr> list;
+    for (int f = 0; f < cut; ++f) list.push_back(telecined->getFrame(f));
+    Hybrid h;
+    h.videoFirst = cut;
+    for (int k = 0; k + 1 < source->vi().num_frames; k += 2) {
+        FramePtr top = source->getFrame(k), bottom = source->getFrame(k + 1);
+        list.push_back(weaveFrame(Weave{top.get(), bottom.get()}));
+    }
+    h.videoEnd = int(list.size());
+    for (int f = cut; f < telecined->vi().num_frames; ++f) list.push_back(telecined->getFrame(f));
+    VideoInfo vi = telecined->vi();
+    vi.num_frames = int(list.size());
+    h.clip = std::make_shared<testing_support::FrameListClip>(vi, std::move(list));
+    return h;
 }
 
 std::vector<int> spliceRanges(const std::vector<std::pair<int, int>>& ranges)
@@ -161,6 +180,18 @@ std::string describe(const Evaluation& e)
     list("false combed", e.falseCombed);
     list("still combed", e.stillCombed);
     return s.str();
+}
+
+void expectErrorsOnlyNear(const Evaluation& e, const std::vector<int>& joins, size_t perJoin)
+{
+    EXPECT_TRUE(e.missedCombed.empty()) << describe(e);
+    EXPECT_LE(e.errors(), perJoin * joins.size()) << describe(e);
+    for (const auto* list : {&e.wrongMatch, &e.falseCombed})
+        for (int f : *list) {
+            bool near = false;
+            for (int j : joins) near = near || std::abs(f - j) <= 3;
+            EXPECT_TRUE(near) << "frame " << f << " is far from a join; " << describe(e);
+        }
 }
 
 } // namespace fieldmatch_test

@@ -27,6 +27,15 @@ bool samePicture(const asif::Frame& a, const asif::Frame& b);
 asif::ClipPtr selectFrames(asif::ClipPtr clip, const std::vector<int>& frames);
 std::vector<int> spliceRanges(const std::vector<std::pair<int, int>>& ranges);
 
+// Partly telecined material: frames [0, cut) of the telecined clip, then
+// interlaced video whose fields are all different moments (top and bottom of
+// source frames 2k and 2k+1), then the telecined frames from `cut` on.
+struct Hybrid {
+    asif::ClipPtr clip;
+    int videoFirst = 0, videoEnd = 0; // the video frames
+};
+Hybrid hybridClip(asif::ClipPtr telecined, asif::ClipPtr source, int cut);
+
 // The pattern-break clip: pieces of a 50-frame telecined clip spliced at
 // other phases. The splices cut away the partner fields of the frames next
 // to them, and frame 33 stands alone between two splices, so no weave of its
@@ -63,5 +72,9 @@ Evaluation evaluate(const FieldSources& truth, const std::vector<Verdict>& verdi
                     const std::function<std::vector<std::pair<int, int>>(int)>& allowed);
 
 std::string describe(const Evaluation& e);
+
+// Expects no missed combing and at most perJoin wrong matches or false flags
+// per join, each within three frames of one.
+void expectErrorsOnlyNear(const Evaluation& e, const std::vector<int>& joins, size_t perJoin);
 
 } // namespace fieldmatch_test

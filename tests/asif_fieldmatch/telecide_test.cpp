@@ -172,30 +172,13 @@ TEST(Telecide, MotionBelowTheNoiseThresholdStillFindsTheFilm)
     }
 }
 
-namespace {
-const auto& kBreaks = kSplicePieces;
-const auto& kBreakAt = kSpliceAt;
-
-void expectOnlyNearBreaks(const Evaluation& e, size_t perBreak)
-{
-    EXPECT_TRUE(e.missedCombed.empty()) << describe(e);
-    EXPECT_LE(e.errors(), perBreak * kBreakAt.size()) << describe(e);
-    for (const auto* list : {&e.wrongMatch, &e.falseCombed})
-        for (int f : *list) {
-            bool near = false;
-            for (int b : kBreakAt) near = near || std::abs(f - b) <= 3;
-            EXPECT_TRUE(near) << "frame " << f << " is far from a break; " << describe(e);
-        }
-}
-} // namespace
-
 class TelecideAtBreaks : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
 
 TEST_P(TelecideAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
 {
     auto [source, order] = GetParam();
     Film film = loadFilm(source, order);
-    auto frames = spliceRanges(kBreaks);
+    auto frames = spliceRanges(kSplicePieces);
     ClipPtr spliced = selectFrames(film.telecined, frames);
     FieldSources truth = identifyFields(*spliced, *film.source);
 
@@ -214,7 +197,7 @@ TEST_P(TelecideAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
                                     telecideChoices(truth.frames(), film.tff, back == 2));
             SCOPED_TRACE(clip == spliced ? "lossless" : "mpeg2");
             SCOPED_TRACE("back=" + std::to_string(back));
-            expectOnlyNearBreaks(e, 2);
+            expectErrorsOnlyNear(e, kSpliceAt, 2);
             if (back == 0) {
                 EXPECT_GE(e.stillCombed.size(), 2u) << "the splice must leave orphaned fields";
             }
@@ -224,6 +207,25 @@ TEST_P(TelecideAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
 
 INSTANTIATE_TEST_SUITE_P(Orders, TelecideAtBreaks,
                          ::testing::Combine(::testing::Values("testsrc2", "mandelbrot"), ::testing::Values("t", "b")));
+
+TEST(Telecide, FlagsEveryFrameOfAVideoSection)
+{
+    for (const char* order : {"t", "b"}) {
+        Film film = loadFilm("testsrc2", order);
+        Hybrid h = hybridClip(film.telecined, film.source, 25);
+        FieldSources truth = identifyFields(*h.clip, *film.source);
+        for (int guide : {0, 1}) {
+            SCOPED_TRACE(std::string(order) + " guide=" + std::to_string(guide));
+            TelecideSettings s = debugSettings();
+            s.guide = guide;
+            TelecideRun run = runTelecide(h.clip, s);
+            Evaluation e = evaluate(truth, verdictsOf(run.data, film.tff),
+                                    telecideChoices(truth.frames(), film.tff, false));
+            EXPECT_GE(e.stillCombed.size(), size_t(h.videoEnd - h.videoFirst)) << describe(e);
+            expectErrorsOnlyNear(e, {h.videoFirst, h.videoEnd}, 2);
+        }
+    }
+}
 
 namespace {
 struct SmallFilm {
@@ -283,7 +285,7 @@ TEST(Telecide, DebugLinesFollowTheCollectorLayout)
 TEST(Telecide, HintsAndPostprocessing)
 {
     Film film = loadFilm("testsrc2", "t");
-    auto frames = spliceRanges(kBreaks);
+    auto frames = spliceRanges(kSplicePieces);
     ClipPtr spliced = selectFrames(film.telecined, frames);
     for (int post : {1, 2, 3, 4}) {
         TelecideSettings s = debugSettings();

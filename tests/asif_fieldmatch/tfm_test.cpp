@@ -207,18 +207,13 @@ INSTANTIATE_TEST_SUITE_P(AnyField, TfmOnFilm,
                          ::testing::Combine(::testing::Values("testsrc2", "testsrc"), ::testing::Values("t", "b"),
                                             ::testing::Values(4), ::testing::Values(-1, 0, 1)));
 
-namespace {
-const auto& kBreaks = kSplicePieces;
-const auto& kBreakAt = kSpliceAt;
-} // namespace
-
 class TfmAtBreaks : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
 
 TEST_P(TfmAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
 {
     auto [source, order] = GetParam();
     Film film = loadFilm(source, order);
-    auto frames = spliceRanges(kBreaks);
+    auto frames = spliceRanges(kSplicePieces);
     ClipPtr spliced = selectFrames(film.telecined, frames);
     FieldSources truth = identifyFields(*spliced, *film.source);
     std::string telecinedRaw = telecinedFixture(source, order, kSourceFrames, kWidth, kHeight);
@@ -235,14 +230,7 @@ TEST_P(TfmAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
             TfmRun run = runTfm(clip, s, scratchPath("tfm.txt"));
             std::string letters = (mode == 5 || micmatching > 0) ? "pcnbu" : "pcn";
             Evaluation e = evaluate(truth, verdictsOf(run), tfmChoices(truth.frames(), run.keptTop, letters));
-            EXPECT_TRUE(e.missedCombed.empty()) << describe(e);
-            EXPECT_LE(e.errors(), 2 * kBreakAt.size()) << describe(e);
-            for (const auto* list : {&e.wrongMatch, &e.falseCombed})
-                for (int f : *list) {
-                    bool near = false;
-                    for (int b : kBreakAt) near = near || std::abs(f - b) <= 3;
-                    EXPECT_TRUE(near) << "frame " << f << "; " << describe(e);
-                }
+            expectErrorsOnlyNear(e, kSpliceAt, 2);
             EXPECT_GE(e.stillCombed.size(), 1u) << "the splices must leave orphaned fields";
         }
     }
@@ -252,6 +240,26 @@ TEST_P(TfmAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
 // default MI: their MIC is 59-69 against 31-37 for clean weaves.)
 INSTANTIATE_TEST_SUITE_P(Orders, TfmAtBreaks,
                          ::testing::Combine(::testing::Values("testsrc2"), ::testing::Values("t", "b")));
+
+TEST(Tfm, FlagsEveryFrameOfAVideoSection)
+{
+    for (const char* order : {"t", "b"}) {
+        Film film = loadFilm("testsrc2", order);
+        Hybrid h = hybridClip(film.telecined, film.source, 25);
+        FieldSources truth = identifyFields(*h.clip, *film.source);
+        for (auto [mode, micmatching] : {std::pair{1, 0}, std::pair{1, 1}, std::pair{5, 0}}) {
+            SCOPED_TRACE(std::string(order) + " mode " + std::to_string(mode) + " micmatching " +
+                         std::to_string(micmatching));
+            TfmSettings s = collectorSettings(mode, -1);
+            s.micmatching = micmatching;
+            TfmRun run = runTfm(h.clip, s, scratchPath("tfm_video.txt"));
+            std::string letters = (mode == 5 || micmatching > 0) ? "pcnbu" : "pcn";
+            Evaluation e = evaluate(truth, verdictsOf(run), tfmChoices(truth.frames(), run.keptTop, letters));
+            EXPECT_GE(e.stillCombed.size(), size_t(h.videoEnd - h.videoFirst)) << describe(e);
+            expectErrorsOnlyNear(e, {h.videoFirst, h.videoEnd}, 2);
+        }
+    }
+}
 
 // Slowly drifting gradients: no difference between neighbouring frames is
 // above the fit's noise floor, so the thresholded fits of the weaves tie.
@@ -274,7 +282,7 @@ TEST(Tfm, MotionBelowTheNoiseFloorStillFindsTheFilm)
 TEST(Tfm, OutputFileRoundTripsThroughTheCollectorRules)
 {
     Film film = loadFilm("testsrc2", "t");
-    auto frames = spliceRanges(kBreaks);
+    auto frames = spliceRanges(kSplicePieces);
     ClipPtr spliced = selectFrames(film.telecined, frames);
     for (int field : {-1, 0}) {
         TfmRun run = runTfm(spliced, collectorSettings(4, field), scratchPath("tfm.txt"));
@@ -324,7 +332,7 @@ TEST(Tfm, WritesTheFileWhenDestroyedEvenIfTheLastFrameWasNeverAsked)
 TEST(Tfm, PostprocessingAndHints)
 {
     Film film = loadFilm("testsrc2", "t");
-    auto frames = spliceRanges(kBreaks);
+    auto frames = spliceRanges(kSplicePieces);
     ClipPtr spliced = selectFrames(film.telecined, frames);
     FieldSources truth = identifyFields(*spliced, *film.source);
     for (int pp : {1, 2, 3, 4, 5, 6, 7}) {
@@ -416,7 +424,7 @@ TEST(Tfm, OverridesForceMatchesAndCombing)
 TEST(Tfm, YUY2GivesTheSameDecisions)
 {
     Film film = loadFilm("testsrc2", "b");
-    ClipPtr spliced = selectFrames(film.telecined, spliceRanges(kBreaks));
+    ClipPtr spliced = selectFrames(film.telecined, spliceRanges(kSplicePieces));
     TfmSettings s = collectorSettings(1, -1);
     TfmRun planar = runTfm(spliced, s, scratchPath("yv12.txt"));
     TfmRun packed = runTfm(toYUY2(spliced), s, scratchPath("yuy2.txt"));
