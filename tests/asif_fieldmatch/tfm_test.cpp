@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 using namespace asif;
@@ -320,7 +321,7 @@ TEST(Tfm, WritesTheFileWhenDestroyedEvenIfTheLastFrameWasNeverAsked)
         s.output = path;
         TFM t(film.telecined, s);
         for (int n = 0; n < 5; ++n) t.getFrame(n);
-        EXPECT_FALSE(std::ifstream(path).good());
+        EXPECT_EQ(std::filesystem::file_size(path), 0u) << "created empty, filled when the filter goes";
     }
     auto lines = readLines(path);
     ASSERT_EQ(lines.size(), 3u + 5u);
@@ -399,6 +400,34 @@ TEST(Tfm, RejectsBadFormatsAndArguments)
     } catch (const AsifError& e) {
         EXPECT_EQ(std::string(e.what()), "TFM: YV12 and YUY2 data only");
     }
+}
+
+// A metrics file that cannot be written is an error, not a silent loss.
+TEST(Tfm, MetricsFilesThatCannotBeWrittenAreErrors)
+{
+    auto clip = testing_support::numberedClip(6, 64, 32, CS_YV12);
+    TfmSettings t;
+    t.output = "/nonexistent/dir/tfm.txt";
+    EXPECT_THROW(TFM(clip, t), AsifError);
+    TDecimateSettings d;
+    d.output = "/nonexistent/dir/tdecimate.txt";
+    EXPECT_THROW(TDecimate(clip, d), AsifError);
+
+    // The file's place is taken by a folder while the clip runs: the last frame reports it.
+    t.output = scratchPath("tfm_taken.txt");
+    d.output = scratchPath("tdecimate_taken.txt");
+    auto tfm = std::make_shared<TFM>(clip, t);
+    auto tdecimate = std::make_shared<TDecimate>(clip, d);
+    for (const std::string& path : {t.output, d.output}) {
+        std::filesystem::remove(path);
+        std::filesystem::create_directory(path);
+    }
+    for (int n = 0; n < 5; ++n) tfm->getFrame(n);
+    EXPECT_THROW(tfm->getFrame(5), AsifError);
+    EXPECT_THROW(tdecimate->getFrame(tdecimate->vi().num_frames - 1), AsifError);
+    tfm.reset();
+    tdecimate.reset();
+    for (const std::string& path : {t.output, d.output}) std::filesystem::remove(path);
 }
 
 TEST(Tfm, OverridesForceMatchesAndCombing)

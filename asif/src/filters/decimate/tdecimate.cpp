@@ -48,6 +48,8 @@ TDecimate::TDecimate(ClipPtr child, const TDecimateSettings& settings)
     if (!isPowerOfTwo(s_.blocky) || s_.blocky < 4 || s_.blocky > 2048)
         throw AsifError("TDecimate: blocky must be a power of 2 from 4 to 2048");
     if (s_.nt < 0) throw AsifError("TDecimate: nt must be at least 0");
+    if (!s_.output.empty() && !canCreateFile(s_.output))
+        throw AsifError("TDecimate: can't create Output file " + s_.output);
 
     metrics_.assign(size_t(inputFrames_), Metrics{});
     known_.assign(size_t(inputFrames_), 0);
@@ -246,12 +248,12 @@ FramePtr TDecimate::frame(int n)
     if (n == vi_.num_frames - 1 && !s_.output.empty()) {
         // The whole input is in the file once the last frame is out.
         for (int f = 0; f < inputFrames_; f += 64) ensureMetrics(f, f + 63);
-        writeOutput();
+        if (!writeOutput()) throw AsifError("TDecimate: can't write Output file " + s_.output);
     }
     return out;
 }
 
-void TDecimate::writeOutput()
+bool TDecimate::writeOutput()
 {
     std::string settings = "mode=" + std::to_string(s_.mode) + " cycleR=" + std::to_string(s_.cycleR) +
                            " cycle=" + std::to_string(s_.cycle) + " nt=" + std::to_string(s_.nt) +
@@ -266,7 +268,9 @@ void TDecimate::writeOutput()
         text += std::to_string(f) + " " + std::to_string(metrics_[size_t(f)].difference) + " " +
                 std::to_string(metrics_[size_t(f)].scene) + "\n";
     }
-    if (writeTextFile(s_.output, text)) outputDirty_ = false;
+    if (!writeTextFile(s_.output, text)) return false;
+    outputDirty_ = false;
+    return true;
 }
 
 } // namespace asif

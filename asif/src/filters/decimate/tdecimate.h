@@ -55,7 +55,7 @@ private:
     int dropsIn(int c) const;
     void ensureMetrics(int first, int last);
     std::vector<int> decide(int c);
-    void writeOutput();
+    bool writeOutput(); // false when the file could not be written
     int inputOf(int n);
 
     TDecimateSettings s_;

@@ -75,6 +75,12 @@ bool writeTextFile(const std::string& path, const std::string& text)
     return ok;
 }
 
+bool canCreateFile(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "ab");
+    return f && std::fclose(f) == 0;
+}
+
 uint32_t crc32(std::string_view bytes)
 {
     static const std::array<uint32_t, 256> table = [] {

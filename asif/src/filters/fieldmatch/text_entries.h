@@ -28,6 +28,8 @@ bool parseNumber(std::string_view text, double& value);
 
 // Writes a whole file in one piece; false on failure.
 bool writeTextFile(const std::string& path, const std::string& text);
+// True when the file exists or can be created (an existing one is left as it is).
+bool canCreateFile(const std::string& path);
 
 // CRC-32 (IEEE) of a byte string, used to tag the output files with the settings.
 uint32_t crc32(std::string_view bytes);

@@ -77,6 +77,7 @@ TFM::TFM(ClipPtr child, const TfmSettings& settings)
     keptTop_ = s_.field == -1 ? tff_ : s_.field == 1;
     if (!s_.ovr.empty()) overrides_ = MatchOverrides::load(s_.ovr, vi_.num_frames, kLetters, "", "TFM");
     if (!s_.input.empty()) readInputFile();
+    if (!s_.output.empty() && !canCreateFile(s_.output)) throw AsifError("TFM: can't create output file " + s_.output);
     if (s_.clip2) {
         const VideoInfo& v2 = s_.clip2->vi();
         if (v2.width != vi_.width || v2.height != vi_.height || v2.pixel_type != vi_.pixel_type)
@@ -300,7 +301,8 @@ FramePtr TFM::frame(int n)
         uint32_t word = uint32_t(m) | (keptTop ? kTfmTopFieldKept : 0) | (isCombed && s_.pp == 1 ? kTfmCombed : 0);
         stampHint(*out, kTfmMagic, word);
     }
-    if (n == vi_.num_frames - 1 && !s_.output.empty()) writeOutput();
+    if (n == vi_.num_frames - 1 && !s_.output.empty() && !writeOutput())
+        throw AsifError("TFM: can't write output file " + s_.output);
     return out;
 }
 
@@ -349,7 +351,7 @@ FramePtr TFM::renderAndLookAhead(int n, Match m, bool isCombed)
     return out;
 }
 
-void TFM::writeOutput()
+bool TFM::writeOutput()
 {
     std::string settings = "order=" + std::to_string(int(tff_)) + " field=" + std::to_string(int(keptTop_)) +
                            " mode=" + std::to_string(s_.mode) + " pp=" + std::to_string(s_.pp) +
@@ -370,7 +372,9 @@ void TFM::writeOutput()
         for (int i = 0; i < 5; ++i) text += (i ? " " : "") + std::to_string(r.mics[size_t(i)]);
         text += ")\n";
     }
-    if (writeTextFile(s_.output, text)) outputDirty_ = false;
+    if (!writeTextFile(s_.output, text)) return false;
+    outputDirty_ = false;
+    return true;
 }
 
 } // namespace asif

@@ -88,7 +88,7 @@ private:
     FramePtr renderAndLookAhead(int n, Match m, bool combed);
     void storeWeaves(const std::vector<WeaveKey>& keys, std::vector<WeaveTester::Partial>& parts);
     void readInputFile();
-    void writeOutput();
+    bool writeOutput(); // false when the file could not be written
 
     TfmSettings s_;
     bool tff_;
