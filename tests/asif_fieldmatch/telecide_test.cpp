@@ -86,7 +86,7 @@ Film loadFilm(const std::string& source, const std::string& order)
 }
 } // namespace
 
-class TelecideOnFilm : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+class TelecideOnFilm : public ::testing::TestWithParam<std::tuple<std::string, const char*>> {};
 
 TEST_P(TelecideOnFilm, MetricsRankTheCleanMatchFirstAndSeparateCombing)
 {
@@ -148,7 +148,7 @@ TEST_P(TelecideOnFilm, ChosenMatchesThroughFieldHintAndDecimateGiveBackTheFilm)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, TelecideOnFilm,
-                         ::testing::Combine(::testing::Values("testsrc2", "testsrc"), ::testing::Values("t", "b")));
+                         ::testing::Combine(::testing::ValuesIn(filmSources({"testsrc2", "testsrc"})), ::testing::Values("t", "b")));
 
 // Slowly drifting gradients: every frame differs from the next by less than
 // nt, so the thresholded metrics of the weaves tie (all 0).
@@ -172,7 +172,7 @@ TEST(Telecide, MotionBelowTheNoiseThresholdStillFindsTheFilm)
     }
 }
 
-class TelecideAtBreaks : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+class TelecideAtBreaks : public ::testing::TestWithParam<std::tuple<std::string, const char*>> {};
 
 TEST_P(TelecideAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
 {
@@ -206,7 +206,7 @@ TEST_P(TelecideAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, TelecideAtBreaks,
-                         ::testing::Combine(::testing::Values("testsrc2", "mandelbrot"), ::testing::Values("t", "b")));
+                         ::testing::Combine(::testing::ValuesIn(filmSources({"testsrc2", "mandelbrot"})), ::testing::Values("t", "b")));
 
 TEST(Telecide, FlagsEveryFrameOfAVideoSection)
 {

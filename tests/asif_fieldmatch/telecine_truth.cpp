@@ -3,7 +3,9 @@
 #include "fixtures.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 
 namespace fieldmatch_test {
@@ -20,6 +22,13 @@ bool sameField(const Frame& a, const Frame& b, int parity)
                 return false;
     }
     return true;
+}
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
 }
 
 std::string fileTag(const std::string& source)
@@ -60,13 +69,40 @@ bool cleanWeave(const FieldSources& f, int t, int b)
     return f.top[size_t(t)] >= 0 && f.top[size_t(t)] == f.bottom[size_t(b)];
 }
 
+std::vector<std::string> filmSources(std::vector<std::string> builtIn)
+{
+    if (const char* film = std::getenv("ASIF_TEST_FILM"); film && *film) builtIn.push_back(std::string("file:") + film);
+    return builtIn;
+}
+
+namespace {
+// A fixture name part for a source; a film file's part changes with the file
+// and the start time, so fixtures made from an older version are not reused.
+std::string sourceTag(const std::string& source)
+{
+    if (source.rfind("file:", 0) != 0) return fileTag(source);
+    std::error_code ec;
+    std::string key = source + "@" + std::to_string(std::filesystem::last_write_time(source.substr(5), ec).time_since_epoch().count());
+    if (const char* start = std::getenv("ASIF_TEST_FILM_START"); start && *start) key += "@" + std::string(start);
+    return "film_" + std::to_string(std::hash<std::string>{}(key));
+}
+} // namespace
+
 std::string progressiveFixture(const std::string& source, int frames, int width, int height)
 {
     std::string size = std::to_string(width) + "x" + std::to_string(height);
-    return testing_support::ffmpegFixture(
-        "prog_" + fileTag(source) + "_" + std::to_string(frames) + "_" + size + ".yuv",
-        "-f lavfi -i " + source + (source.find('=') == std::string::npos ? "=" : ":") + "size=" + size + ":rate=24000/1001 -frames:v " + std::to_string(frames) +
-            " -pix_fmt yuv420p -f rawvideo");
+    std::string input;
+    if (source.rfind("file:", 0) == 0) {
+        if (const char* start = std::getenv("ASIF_TEST_FILM_START"); start && *start)
+            input = "-ss " + shellQuoted(start) + " ";
+        input += "-i " + shellQuoted(source.substr(5)) + " -vf scale=" + std::to_string(width) + ":" +
+                 std::to_string(height) + " ";
+    } else {
+        input = "-f lavfi -i " + source + (source.find('=') == std::string::npos ? "=" : ":") + "size=" + size +
+                ":rate=24000/1001 ";
+    }
+    return testing_support::ffmpegFixture("prog_" + sourceTag(source) + "_" + std::to_string(frames) + "_" + size + ".yuv",
+                                          input + "-frames:v " + std::to_string(frames) + " -pix_fmt yuv420p -f rawvideo");
 }
 
 std::string telecinedFixture(const std::string& source, const std::string& firstField, int frames, int width,
@@ -76,7 +112,7 @@ std::string telecinedFixture(const std::string& source, const std::string& first
     // Telecined from the progressive fixture, so that every field is an exact copy of a source field.
     std::string prog = progressiveFixture(source, frames, width, height);
     return testing_support::ffmpegFixture(
-        "tc" + firstField + "_" + fileTag(source) + "_" + std::to_string(frames) + "_" + size + ".yuv",
+        "tc" + firstField + "_" + sourceTag(source) + "_" + std::to_string(frames) + "_" + size + ".yuv",
         "-f rawvideo -pix_fmt yuv420p -s " + size + " -r 24000/1001 -i '" + prog + "' -vf telecine=first_field=" +
             firstField + ":pattern=23 -pix_fmt yuv420p -f rawvideo");
 }

@@ -18,8 +18,14 @@ FieldSources identifyFields(asif::Clip& telecined, asif::Clip& source);
 // (clamped) gives a whole source frame.
 bool cleanWeave(const FieldSources& f, int t, int b);
 
-// A progressive test source (lavfi `source`, options allowed, 24000/1001) as raw yuv420p,
-// and the same telecined 3:2 with the given first field ("t" or "b").
+// The test films: the built-in lavfi sources, then the progressive video file
+// named by ASIF_TEST_FILM, if set, as "file:<path>" (ASIF_TEST_FILM_START
+// skips that many seconds of it), so the accuracy tests run on one's own film.
+std::vector<std::string> filmSources(std::vector<std::string> builtIn);
+
+// A progressive test source (lavfi `source`, options allowed, 24000/1001, or
+// "file:<path>" scaled to the size) as raw yuv420p, and the same telecined 3:2
+// with the given first field ("t" or "b").
 std::string progressiveFixture(const std::string& source, int frames, int width, int height);
 std::string telecinedFixture(const std::string& source, const std::string& firstField, int frames, int width,
                              int height);

@@ -134,7 +134,7 @@ TfmSettings collectorSettings(int mode, int field)
 }
 } // namespace
 
-class TfmOnFilm : public ::testing::TestWithParam<std::tuple<const char*, const char*, int, int>> {};
+class TfmOnFilm : public ::testing::TestWithParam<std::tuple<std::string, const char*, int, int>> {};
 
 TEST_P(TfmOnFilm, MatchesAreCleanMicsSeparateAndTheFilmComesBack)
 {
@@ -202,13 +202,13 @@ TEST_P(TfmOnFilm, MatchesAreCleanMicsSeparateAndTheFilmComesBack)
 // Mode 1 tries n only when p and c look combed, so it needs the kept field
 // to be the first; mode 4 weighs p, c and n with either kept field.
 INSTANTIATE_TEST_SUITE_P(Sources, TfmOnFilm,
-                         ::testing::Combine(::testing::Values("testsrc2", "testsrc"), ::testing::Values("t", "b"),
+                         ::testing::Combine(::testing::ValuesIn(filmSources({"testsrc2", "testsrc"})), ::testing::Values("t", "b"),
                                             ::testing::Values(1), ::testing::Values(-1)));
 INSTANTIATE_TEST_SUITE_P(AnyField, TfmOnFilm,
-                         ::testing::Combine(::testing::Values("testsrc2", "testsrc"), ::testing::Values("t", "b"),
+                         ::testing::Combine(::testing::ValuesIn(filmSources({"testsrc2", "testsrc"})), ::testing::Values("t", "b"),
                                             ::testing::Values(4), ::testing::Values(-1, 0, 1)));
 
-class TfmAtBreaks : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+class TfmAtBreaks : public ::testing::TestWithParam<std::tuple<std::string, const char*>> {};
 
 TEST_P(TfmAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
 {
@@ -240,7 +240,7 @@ TEST_P(TfmAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)
 // (On the slow zoom of mandelbrot the orphaned fields comb too little for the
 // default MI: their MIC is 59-69 against 31-37 for clean weaves.)
 INSTANTIATE_TEST_SUITE_P(Orders, TfmAtBreaks,
-                         ::testing::Combine(::testing::Values("testsrc2"), ::testing::Values("t", "b")));
+                         ::testing::Combine(::testing::ValuesIn(filmSources({"testsrc2"})), ::testing::Values("t", "b")));
 
 TEST(Tfm, FlagsEveryFrameOfAVideoSection)
 {
