@@ -1,4 +1,5 @@
 #include "common/asif_binding.h"
+#include "common/vshared.h"
 
 #include <mutex>
 
@@ -75,7 +76,8 @@ AVSValueStruct TAsifScriptEnvironment::InvokeOwned(const std::string& command)
     AVSValueStruct result{};
     ::Invoke(&result, command.c_str(), FEnv);
     if (result.Errors == 1)
-        throw EInvokeFailed("Failed to invoke \"" + command + "\"\r\n" + (result.StringVal ? result.StringVal : ""));
+        throw EInvokeFailed("Failed to invoke \"" + command + "\"\r\n" +
+                            vshared::errorMessage(result.StringVal ? result.StringVal : ""));
     return result;
 }
 

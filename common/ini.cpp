@@ -237,6 +237,19 @@ const std::vector<std::string_view>& IniDocument::sectionLines(std::string_view 
     return found ? found->lines : none;
 }
 
+size_t IniDocument::lineNumber(std::string_view keptLine) const
+{
+    const std::string& text = *text_;
+    if (keptLine.data() < text.data() || keptLine.data() > text.data() + text.size()) return 0;
+    const size_t offset = size_t(keptLine.data() - text.data());
+    size_t number = 1;
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') ++number;
+        else if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) ++number;
+    }
+    return number;
+}
+
 std::vector<std::string> IniDocument::sectionNames() const
 {
     std::vector<std::string> names;

@@ -43,6 +43,9 @@ public:
     const std::vector<std::string_view>& sectionLines(std::string_view section) const;
     // Section names in the order of their first occurrence.
     std::vector<std::string> sectionNames() const;
+    // The line number in the text (from 1) of a kept line of this document,
+    // for messages; 0 for a view that does not point into it.
+    size_t lineNumber(std::string_view keptLine) const;
 
     std::optional<std::string_view> value(std::string_view section, std::string_view key) const;
     std::string readString(std::string_view section, std::string_view key, std::string_view fallback) const;

@@ -1,6 +1,11 @@
 #include "common/source_clip.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 
 namespace {
@@ -24,6 +29,26 @@ void addPiece(std::vector<IAsifClipPtr>& pieces, IAsifScriptEnvironment& env, co
     pieces.push_back(env.InvokeWithClipResult("Trim"));
 }
 
+// Why a video file that the source function could not open is unusable, as
+// far as the file itself tells.
+std::string unusableReason(const std::string& fileName)
+{
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    struct stat info {};
+    const bool stated = ::fstat(fd, &info) == 0;
+    char byte = 0;
+    const ssize_t got = stated && S_ISREG(info.st_mode) ? ::read(fd, &byte, 1) : 0;
+    const int readError = got < 0 ? errno : 0;
+    ::close(fd);
+    if (!stated) return "its size cannot be read";
+    if (S_ISDIR(info.st_mode)) return "it is a folder";
+    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+    if (readError) return std::strerror(readError);
+    if (info.st_size == 0) return "the file is empty";
+    return "no video stream could be read from it (not a video format that can be decoded, or a damaged file)";
+}
+
 } // namespace
 
 IAsifClipPtr InvokeSourceFunction(IAsifScriptEnvironment& env, const std::string& pluginDir, const std::string& fileName,
@@ -38,7 +63,14 @@ IAsifClipPtr InvokeSourceFunction(IAsifScriptEnvironment& env, const std::string
     else if (ext == ".avi") function = "AviSource", load = false;
     if (load) LoadFilters(function, pluginDir, env, list);
     env.CharArg(fileName);
-    return env.InvokeWithClipResult(function);
+    try {
+        return env.InvokeWithClipResult(function);
+    } catch (const EInvokeFailed& error) {
+        // The source functions say which file failed, the file says why.
+        const std::string message = error.what();
+        if (message.find("can't open") == std::string::npos) throw;
+        throw EInvokeFailed(message + "\r\nReason: " + unusableReason(fileName));
+    }
 }
 
 IAsifClipPtr BuildEditorSourceClip(IAsifScriptEnvironment& env, const std::string& pluginDir, const std::string& fileName,

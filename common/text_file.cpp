@@ -1,4 +1,5 @@
 #include "common/text_file.h"
+#include "common/file_replacement.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -236,13 +237,9 @@ void writeFile(const std::string& path, std::string_view data)
 
 void writeFileReplacing(const std::string& path, std::string_view data)
 {
-    const std::string temporary = path + ".tmp";
-    writeFile(temporary, data);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        throw std::runtime_error("Cannot create file \"" + path + "\". " + systemMessage(error));
-    }
+    FileReplacement replacement(path);
+    replacement.write(data);
+    if (int error = replacement.commit()) throw std::runtime_error("Cannot create file \"" + path + "\". " + systemMessage(error));
 }
 
 std::string_view trimBlanks(std::string_view text)

@@ -30,8 +30,8 @@ void appendLine(std::string& out, std::string_view line);
 // file is removed.
 void writeFile(const std::string& path, std::string_view data);
 
-// Writes `data` to path + ".tmp" and renames that over `path`, so the file
-// is either the old or the complete new one. Throws like writeFile.
+// Replaces `path` through a temporary file of its own (FileReplacement), so
+// the file is either the old or the complete new one. Throws like writeFile.
 void writeFileReplacing(const std::string& path, std::string_view data);
 
 // Trims leading and trailing blanks and control characters (bytes <= 0x20).

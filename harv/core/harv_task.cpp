@@ -6,6 +6,7 @@
 #include "common/filter_list.h"
 #include "common/source_clip.h"
 #include "common/text_file.h"
+#include "common/vshared.h"
 
 #include <algorithm>
 #include <atomic>
@@ -81,7 +82,14 @@ THarvTask::THarvTask(const std::string& FilterOrder, const std::string& InputFil
             const bool selected = it != values.end();
             std::string value = selected ? it->second : std::string();
             if (value.empty() && FOwner && FOwner->Ini()) value = FOwner->Ini()->readString("DEFAULTS", name, "");
-            FPlugins.push_back(cls->Create(value, selected));
+            try {
+                FPlugins.push_back(cls->Create(value, selected));
+            } catch (const EAsifException&) {
+                throw;
+            } catch (const std::runtime_error& error) {
+                throw EHarvTaskException(std::string(error.what()) + " in the settings of " + name + ": \"" +
+                                         vshared::echo(value) + "\"");
+            }
         } catch (const EAsifException&) {
             // This kind's functions cannot be had: the job goes without it.
         }

@@ -3,6 +3,7 @@
 
 #include "common/ini.h"
 #include "common/text_file.h"
+#include "common/vshared.h"
 
 #include <cmath>
 
@@ -18,14 +19,14 @@ bool TryStrToInt(std::string_view text, int32_t& value)
 int32_t StrToInt(std::string_view text)
 {
     int32_t value = 0;
-    if (!TryStrToInt(text, value)) throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    if (!TryStrToInt(text, value)) throw EConvertError("'" + vshared::echo(text) + "' is not a valid integer value");
     return value;
 }
 
 double StrToFloat(std::string_view text)
 {
     std::optional<double> parsed = vshared::parseFloat(text);
-    if (!parsed) throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+    if (!parsed) throw EConvertError("'" + vshared::echo(text) + "' is not a valid floating point value");
     return *parsed;
 }
 

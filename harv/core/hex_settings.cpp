@@ -1,6 +1,8 @@
 #include "harv/core/hex_settings.h"
 #include "harv/core/harv_exceptions.h"
 
+#include "common/vshared.h"
+
 #include <cstdint>
 
 namespace harv {
@@ -34,7 +36,8 @@ void HexToBytes(std::string_view text, void* data, size_t size)
     for (size_t i = 0; i < size && 2 * i + 1 < text.size(); ++i) {
         int high = hexDigit(text[2 * i]), low = hexDigit(text[2 * i + 1]);
         if (high < 0 || low < 0)
-            throw EConvertError("'$" + std::string(text.substr(2 * i, 2)) + "' is not a valid integer value");
+            throw EConvertError("'$" + vshared::echo(text.substr(2 * i, 2)) +
+                                "' is not a valid integer value (a settings text is two hexadecimal digits per byte)");
         bytes[i] = uint8_t(high << 4 | low);
     }
 }

@@ -14,6 +14,18 @@ TCutter::TCutter(const std::string& settings, bool selected) : THarvPlugin(setti
         if (start.empty() || end.empty()) break;
         Cuts.push_back({harv::StrToInt(start), harv::StrToInt(end)});
     }
+    // Cuts are ranges of frames, in order and apart; anything else would
+    // make pieces overlap or repeat.
+    for (size_t i = 0; i < Cuts.size(); ++i) {
+        const TCutRange& cut = Cuts[i];
+        const std::string text = std::to_string(cut.FCutStart) + "," + std::to_string(cut.FCutEnd);
+        if (cut.FCutStart < 0) throw EHarvPluginException("the cut " + text + " starts before frame 0");
+        if (cut.FCutEnd < cut.FCutStart) throw EHarvPluginException("the cut " + text + " ends before it starts");
+        if (i > 0 && cut.FCutStart <= Cuts[i - 1].FCutEnd)
+            throw EHarvPluginException("the cut " + text + " does not come after the cut " +
+                                       std::to_string(Cuts[i - 1].FCutStart) + "," +
+                                       std::to_string(Cuts[i - 1].FCutEnd));
+    }
 }
 
 std::string TCutter::GetSettings() const
@@ -28,6 +40,11 @@ IAsifClipPtr TCutter::Invoke(IAsifScriptEnvironment& env, const IAsifClipPtr& vi
     (void)Preview;
     FFramecount = video->GetVideoInfo().num_frames;
     if (Cuts.empty()) return video;
+    for (const TCutRange& cut : Cuts)
+        if (cut.FCutEnd >= FFramecount)
+            throw EHarvPluginException("the cut " + std::to_string(cut.FCutStart) + "," + std::to_string(cut.FCutEnd) +
+                                       " goes beyond the last frame of the video (" + std::to_string(FFramecount - 1) +
+                                       ")");
     std::vector<IAsifClipPtr> pieces;
     // Frames first..last (last -1: to the end). Touching cuts leave an empty
     // piece, which is skipped; a piece ending on frame 0 is asked for as one

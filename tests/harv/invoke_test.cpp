@@ -119,6 +119,13 @@ TEST(PluginInvoke, CutterPieces)
     } catch (const EHarvPluginException& e) {
         EXPECT_STREQ(e.what(), "Nothing left after cutting");
     }
+    TCutter beyond("90,120", true);
+    try {
+        invoke(beyond, false, 100);
+        ADD_FAILURE() << "no error";
+    } catch (const EHarvPluginException& e) {
+        EXPECT_STREQ(e.what(), "the cut 90,120 goes beyond the last frame of the video (99)");
+    }
 }
 
 TEST(PluginInvoke, CutterOnRealFramesAndItsHeader)

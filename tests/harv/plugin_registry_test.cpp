@@ -172,6 +172,42 @@ TEST(PluginSettings, TextSettingsOfTheSourceShapingKinds)
     EXPECT_EQ(TDecimate("ignored", true).GetSettings(), "");
 }
 
+// Cuts must be ranges in order and apart; a reversed range once gave more
+// frames than the video had.
+TEST(PluginSettings, CutterRefusesCutsOutOfOrder)
+{
+    struct Case {
+        const char* settings;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"50,10", "the cut 50,10 ends before it starts"},
+        {"-5,10", "the cut -5,10 starts before frame 0"},
+        {"10,20,15,30", "the cut 15,30 does not come after the cut 10,20"},
+        {"30,40,10,20", "the cut 10,20 does not come after the cut 30,40"},
+        {"10,20,20,30", "the cut 20,30 does not come after the cut 10,20"},
+    };
+    for (const Case& c : cases) {
+        try {
+            TCutter cutter(c.settings, true);
+            ADD_FAILURE() << c.settings << ": accepted";
+        } catch (const EHarvPluginException& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    EXPECT_NO_THROW(TCutter("5,5,6,9", true)); // one-frame and touching cuts are fine
+}
+
+TEST(PluginSettings, BadHexTextSaysWhatWasExpected)
+{
+    try {
+        TTelecide telecide("garbage", true);
+        ADD_FAILURE() << "accepted";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'$ga' is not a valid integer value (a settings text is two hexadecimal digits per byte)");
+    }
+}
+
 TEST(PluginSettings, EveryKindReadsBackItsOwnText)
 {
     THarvPluginClassDynArray list;

@@ -159,7 +159,8 @@ TEST(HarvTaskList, JobFileVersionsAndFailedJobs)
                              "[Project2]\r\nSourceFile=" + a + "\r\nDestinationFile=h.vpj\r\nFilterOrder=\r\nTelecide=XYZ\r\n";
     EXPECT_EQ(load(text, errors), 1);
     EXPECT_EQ(errors, "The file \"" + gone + "\" doesn't exist. Failed to load task.\r\n"
-                      "'$XY' is not a valid integer value Failed to load task.\r\n");
+                      "'$XY' is not a valid integer value (a settings text is two hexadecimal digits per byte) in the "
+                      "settings of Telecide: \"XYZ\" Failed to load task.\r\n");
 }
 
 TEST(HarvTaskList, LimitsAndStatusRules)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace velto;
 using namespace output_test;
 namespace fs = std::filesystem;
@@ -97,7 +99,95 @@ TEST(ExportCommand, Failures)
     saveProject(dir, 10, [](Project&) {});
     fs::remove(dir.file("movie.avs"));
     EXPECT_EQ(runExport("'" + dir.file("movie.avs.vpj") + "' --plugin-dir '" + dir.path() + "'", &output), 1);
-    EXPECT_NE(output.find("Video source not found."), std::string::npos) << output;
+    EXPECT_NE(output.find("Video source not found. Tried \"" + dir.file("movie.avs") + "\" and \"" +
+                          dir.file("movie.avs") + "\"."),
+              std::string::npos)
+        << output;
+}
+
+// Projects whose script could not run are refused before any file is
+// written, with the section or key named.
+TEST(ExportCommand, RefusesProjectsWhoseScriptCannotRun)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Project&)> setup;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"section with a missing preset", [](Project& p) { p.AddSection(5, 7, 0); },
+         "The section at frame 5 uses preset 7, which does not exist."},
+        {"special place with a missing preset", [](Project& p) { p.PostTelecide = 9; },
+         "POSTTELECIDE2 names preset 9, which does not exist."},
+        {"cycle 1",
+         [](Project& p) {
+             p.OpenMode = ProjectTypeFieldMatching;
+             p.Distance = 1;
+         },
+         "DISTANCE is 1, but the decimation cycle must be 2 to 25."},
+        {"cycle 26",
+         [](Project& p) {
+             p.OpenMode = ProjectTypeFieldMatching;
+             p.Distance = 26;
+         },
+         "DISTANCE is 26, but the decimation cycle must be 2 to 25."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        saveProject(dir, 20, c.setup);
+        const std::string project = readBytes(dir.file("movie.avs.vpj"));
+        std::string output;
+        EXPECT_EQ(runExport("'" + dir.file("movie.avs.vpj") + "' --plugin-dir '" + dir.path() + "'", &output), 1);
+        EXPECT_EQ(output, std::string("velto-cli export: ") + c.message + "\n");
+        for (const char* ext : {".avs.avs", ".avs.fh.txt", ".avs.dec.txt", ".avs.vfr.txt"})
+            EXPECT_FALSE(fs::exists(dir.file(std::string("movie") + ext))) << ext;
+        EXPECT_EQ(readBytes(dir.file("movie.avs.vpj")), project);
+    }
+    // Without decimation the cycle is not used.
+    TempDir dir;
+    saveProject(dir, 20, [](Project& p) {
+        p.OpenMode = ProjectTypeFieldMatching;
+        p.WithDecimation = false;
+        p.Distance = 1;
+    });
+    std::string output;
+    EXPECT_EQ(runExport("'" + dir.file("movie.avs.vpj") + "' --plugin-dir '" + dir.path() + "'", &output), 0) << output;
+}
+
+// Output files never replace the project or its video.
+TEST(ExportCommand, RefusesToWriteOverItsInputs)
+{
+    TempDir dir;
+    saveProject(dir, 20, [](Project&) {});
+    // The project "movie.vpj" of the video "movie.avs": its script would be the video.
+    fs::rename(dir.file("movie.avs.vpj"), dir.file("movie.vpj"));
+    const std::string video = readBytes(dir.file("movie.avs"));
+    std::string output;
+    EXPECT_EQ(runExport("'" + dir.file("movie.vpj") + "' --plugin-dir '" + dir.path() + "'", &output), 1);
+    EXPECT_EQ(output, "velto-cli export: the output \"" + dir.file("movie.avs") + "\" would overwrite the input \"" +
+                          dir.file("movie.avs") + "\"\n");
+    EXPECT_EQ(readBytes(dir.file("movie.avs")), video);
+}
+
+// A feature film has thousands of sections; their splice must stay within
+// the engine's expression limits.
+TEST(ExportCommand, ThousandsOfSectionsWithAlternatingPresetsEvaluate)
+{
+    constexpr int Sections = 3000;
+    TempDir dir;
+    saveProject(dir, Sections * 2, [](Project& p) {
+        p.AddPreset("White", 1, "BlankClip(last, color=$FFFFFF)");
+        for (int i = 1; i < Sections; ++i) p.AddSection(2 * i, i % 2, 0);
+    });
+    std::string output;
+    ASSERT_EQ(runExport("'" + dir.file("movie.avs.vpj") + "' --plugin-dir '" + dir.path() + "'", &output), 0) << output;
+    TAsifScriptEnvironment env;
+    env.CharArg(dir.file("movie.avs.avs"));
+    IAsifClipPtr clip = env.InvokeWithClipResult("Import");
+    ASSERT_EQ(clip->GetVideoInfo().num_frames, Sections * 2);
+    auto luma = [&](int n) { return int(clip->GetFrame(n)->GetReadPtr(PLANAR_Y)[0]); };
+    for (int n : {0, 1, 2, 3, 1998, 2001, 5997, 5998, 5999}) EXPECT_EQ(luma(n) > 200, n / 2 % 2 == 1) << n;
 }
 
 } // namespace

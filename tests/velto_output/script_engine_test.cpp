@@ -185,6 +185,10 @@ TEST(GeneratedScriptsInTheEngine, TypeOneProjects)
              p.Distance = 2;
              p.AddNoDecimate(2, 3);
          }},
+        {"hundreds of no-decimate ranges, spliced in groups", ProjectTypeFieldMatching, 4000, {},
+         [](Project& p) {
+             for (int start = 10; start + 5 < 4000; start += 20) p.AddNoDecimate(start, start + 4);
+         }},
         {"decimation off", ProjectTypeFieldMatching, 50, {},
          [](Project& p) {
              p.WithDecimation = false;

@@ -1,3 +1,4 @@
+#include "common/file_replacement.h"
 #include "common/text_file.h"
 #include "test_helpers.h"
 #include "velto/core/errors.h"
@@ -8,6 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <csignal>
+#include <thread>
 
 using namespace velto;
 namespace fs = std::filesystem;
@@ -345,8 +351,11 @@ TEST(ProjectFile, HandWrittenFileInMixedCaseWithOldPresetLayout)
                              "p\n"
                              "n\n"
                              "junk\n"
+                             "c\nc\nc\nc\nc\nc\nc\nc\nc\n" // every frame of the clip has its line
                              "[METRICS]\n"
                              "1  2 3 4 5 6\n"
+                             "0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0 0 0\n"
+                             "0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0 0 0\n"
                              "[POSTPROCESS]\n"
                              "99\n"
                              "3\n"
@@ -419,15 +428,52 @@ TEST(ProjectFile, TypeZeroIgnoresTheTypeOneSectionsAndKeys)
     EXPECT_EQ(p.GetSection(0)->FStartFrame, 0);
 }
 
-TEST(ProjectFile, FrameSectionsShorterOrLongerThanTheClip)
+TEST(ProjectFile, FrameSectionsWithTheProjectsFrameCountAreRead)
 {
     Project p;
-    readInto(p, "[VELTO V2]\nTYPE=1\n[MATCHES]\nn\np\n[ORIGINALMATCHES]\np\np\np\np\np\n[DECIMATEMETRICS]\n1\n2\n3\n4\n", 3);
+    readInto(p, "[VELTO V2]\nTYPE=1\n[MATCHES]\nn\np\nx\n[ORIGINALMATCHES]\np\np\np\n[DECIMATEMETRICS]\n1\n2\n3\n", 3);
     EXPECT_EQ(p.Frames[0].Match, MatchN);
     EXPECT_EQ(p.Frames[1].Match, MatchP);
-    EXPECT_EQ(p.Frames[2].Match, MatchC);
+    EXPECT_EQ(p.Frames[2].Match, MatchC); // an unknown letter leaves the frame as it was
     EXPECT_EQ(p.Frames[2].OriginalMatch, MatchP);
     EXPECT_EQ(p.Frames[2].DMetric, 3);
+}
+
+// A per-frame section with more or fewer lines than frames is a damaged
+// (e.g. cut short) project: refused with the section's name, nothing taken.
+TEST(ProjectFile, FrameSectionsShorterOrLongerThanTheClipAreRefused)
+{
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::string head = "[VELTO V2]\nTYPE=1\nXRES=800\n";
+    const std::string matches = "[MATCHES]\nc\nc\nc\n";
+    const Case cases[] = {
+        {head + "[MATCHES]\nn\np\n", "The project is damaged: [MATCHES] has 2 lines, but the project has 3 frames."},
+        {head + matches + "[ORIGINALMATCHES]\np\n",
+         "The project is damaged: [ORIGINALMATCHES] has 1 lines, but the project has 3 frames."},
+        {head + matches + "[ORIGINALMATCHES]\n", "The project is damaged: [ORIGINALMATCHES] has 0 lines, but the project has 3 frames."},
+        {head + "[MATCHES]\nc\nc\nc\nc\n", "The project is damaged: [MATCHES] has 4 lines, but the project has 3 frames."},
+        {head + "[METRICS]\n1 2 3 4 5 6\n", "The project is damaged: [METRICS] has 1 lines, but the project has 3 frames."},
+        {"[VELTO V2]\nTYPE=0\n[DECIMATEMETRICS]\n1\n2\n3\n4\n",
+         "The project is damaged: [DECIMATEMETRICS] has 4 lines, but the project has 3 frames."},
+        {head + "FRAMECOUNT=-1\n" + matches,
+         "Video source and project framecount doesn't match. Corrupt project or video? (project: -1 frames, video: 3 "
+         "frames)"},
+    };
+    for (const Case& c : cases) {
+        Project p;
+        try {
+            readInto(p, c.text, 3);
+            ADD_FAILURE() << c.text << ": no error";
+        } catch (const EProjectFileError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+        EXPECT_FALSE(p.FFileOpen);
+        EXPECT_EQ(p.FrameCount(), 0);
+        EXPECT_EQ(p.ResizeWidth, 640);
+    }
 }
 
 TEST(ProjectFile, FrameCountCheckAndMissingFlags)
@@ -513,6 +559,8 @@ TEST(ProjectFile, EveryFailureGivesItsMessageAndLeavesNoProject)
         std::string message;
     };
     const std::string head = "[VELTO V2]\nTYPE=1\nXRES=800\n";
+    std::string metrics9;
+    for (int i = 0; i < 9; ++i) metrics9 += "0 0 0 0 0 0\n";
     const std::string unknown = "Unknown project type. Try an older version if you want to convert a v1 project.";
     const Case cases[] = {
         {"no header", "[PRESETS]\n0,1,\"a\",\"\"\n", unknown},
@@ -520,25 +568,36 @@ TEST(ProjectFile, EveryFailureGivesItsMessageAndLeavesNoProject)
         {"type 2", "[VELTO V2]\nTYPE=2\n", unknown},
         {"type text", "[VELTO V2]\nTYPE=one\n", unknown},
         {"frame count", "[VELTO V2]\nTYPE=0\nFRAMECOUNT=11\n",
-         "Video source and project framecount doesn't match. Corrupt project or video?"},
-        {"metrics short", head + "[METRICS]\n1 2 3 4 5\n", "'' is not a valid integer value"},
-        {"metrics text", head + "[METRICS]\n1 2 x 4 5 6\n", "'x' is not a valid integer value"},
-        {"metrics huge", head + "[METRICS]\n1 2 3 4 5 99999999999\n", "'99999999999' is not a valid integer value"},
-        {"freeze short", head + "[FREEZE]\n1,2\n", "'' is not a valid integer value"},
-        {"sections short", head + "[SECTIONS]\n5\n", "'' is not a valid integer value"},
-        {"section preset", head + "[SECTIONS]\n5,300\n", "Range check error"},
-        {"section time", head + "[SECTIONS]\n5,0,1:2\n", "'1:2' is not a valid floating point value"},
-        {"nodecimate short", head + "[NODECIMATE]\n5\n", "'' is not a valid integer value"},
+         "Video source and project framecount doesn't match. Corrupt project or video? (project: 11 frames, video: 10 "
+         "frames)"},
+        {"metrics short", head + "[METRICS]\n" + metrics9 + "1 2 3 4 5\n",
+         "'' is not a valid integer value in [METRICS], line 14: \"1 2 3 4 5\""},
+        {"metrics text", head + "[METRICS]\n1 2 x 4 5 6\n" + metrics9,
+         "'x' is not a valid integer value in [METRICS], line 5: \"1 2 x 4 5 6\""},
+        {"metrics huge", head + "[METRICS]\n" + metrics9 + "1 2 3 4 5 99999999999\n",
+         "'99999999999' is not a valid integer value in [METRICS], line 14: \"1 2 3 4 5 99999999999\""},
+        {"freeze short", head + "[FREEZE]\n1,2\n", "'' is not a valid integer value in [FREEZE], line 5: \"1,2\""},
+        {"sections short", head + "[SECTIONS]\n5\n", "'' is not a valid integer value in [SECTIONS], line 5: \"5\""},
+        {"section preset", head + "[SECTIONS]\n5,300\n", "Range check error in [SECTIONS], line 5: \"5,300\""},
+        {"section time", head + "[SECTIONS]\n5,0,1:2\n",
+         "'1:2' is not a valid floating point value in [SECTIONS], line 5: \"5,0,1:2\""},
+        {"nodecimate short", head + "[NODECIMATE]\n5\n", "'' is not a valid integer value in [NODECIMATE], line 5: \"5\""},
+        {"nodecimate negative alone", head + "\n\n[NODECIMATE]\n0^4^0\n-1\n",
+         "'' is not a valid integer value in [NODECIMATE], line 8: \"-1\""},
         {"custom range", head + "[Custom List 0]\n\"a\"\n\"\"\n\"\"\n0\n7\n", "'' is not a valid integer value"},
         {"custom method", head + "[Custom List 0]\n\"a\"\n\"\"\n\"\"\nx\n", "'x' is not a valid integer value"},
-        {"negative postprocess", head + "[POSTPROCESS]\n-1\n", "Range check error"},
-        {"negative decimate", head + "[DECIMATE]\n-3\n", "Range check error"},
-        {"decimate text", head + "[DECIMATE]\nabc\n", "'abc' is not a valid integer value"},
+        {"negative postprocess", head + "[POSTPROCESS]\n-1\n", "Range check error in [POSTPROCESS], line 5: \"-1\""},
+        {"negative decimate", head + "[DECIMATE]\r\n2\r\n-3\r\n", "Range check error in [DECIMATE], line 6: \"-3\""},
+        {"decimate text", head + "[DECIMATE]\nabc\n", "'abc' is not a valid integer value in [DECIMATE], line 5: \"abc\""},
+        {"binary bytes cut short", head + "[DECIMATE]\n9\x01\xFF" + std::string(5000, 'z') + "\n",
+         "'9\\x01\\xFF" + std::string(51, 'z') + "...' is not a valid integer value in [DECIMATE], line 5: \"9\\x01\\xFF" +
+             std::string(51, 'z') + "...\""},
         {"duplicate preset", head + "[PRESETS]\n1,0,\"a\",\"\"\n1,0,\"b\",\"\"\n", "Duplicate preset id"},
         {"duplicate after automatic id", head + "[PRESETS]\n300,0,\"a\",\"\"\n0,0,\"b\",\"\"\n", "Duplicate preset id"},
         {"preset id", head + "[PRESETS]\nx,0,\"a\",\"\"\n", "'x' is not a valid integer value"},
-        {"decimate metric", head + "[DECIMATEMETRICS]\n1.5\n", "'1.5' is not a valid integer value"},
-        {"log frame", head + "[ERROR LOG]\nx message\n", "'x' is not a valid integer value"},
+        {"decimate metric", head + "[DECIMATEMETRICS]\n1.5\n0\n0\n0\n0\n0\n0\n0\n0\n0\n",
+         "'1.5' is not a valid integer value in [DECIMATEMETRICS], line 5: \"1.5\""},
+        {"log frame", head + "[ERROR LOG]\nx message\n", "'x' is not a valid integer value in [ERROR LOG], line 5: \"x message\""},
     };
     for (const Case& c : cases) {
         Project p;
@@ -578,13 +637,24 @@ TEST(ProjectFile, ReadsUtf16Windows1252AndLfOnlyFiles)
 TEST(ProjectFile, NulBytesAndHugeLinesAreRejectedCleanly)
 {
     Project p;
-    std::string nul("[VELTO V2]\nTYPE=1\n[METRICS]\n1 2 3\0 4 5 6\n", 40);
+    std::string nul("[VELTO V2]\nTYPE=1\n[METRICS]\n1 2 3\0 4 5 6\n1 1 1 1 1 1\n1 1 1 1 1 1\n", 65);
     EXPECT_THROW(readInto(p, nul, 3), EConvertError);
-    std::string huge = "[VELTO V2]\nTYPE=1\n[MATCHES]\n" + std::string(3 << 20, 'p') + "\n[ERROR LOG]\n5 " +
+    std::string huge = "[VELTO V2]\nTYPE=1\n[MATCHES]\n" + std::string(3 << 20, 'p') + "\nc\nc\n[ERROR LOG]\n5 " +
                        std::string(2 << 20, 'x') + "\n";
     readInto(p, huge, 3);
     EXPECT_EQ(p.Frames[0].Match, MatchP);
     EXPECT_EQ(p.ErrorLog.Text(0).size(), size_t(2 << 20));
+}
+
+// The files of a folder other than the named ones.
+std::vector<std::string> otherFiles(const TempDir& dir, std::vector<std::string> known)
+{
+    std::vector<std::string> others;
+    for (const auto& entry : fs::directory_iterator(dir.path)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end()) others.push_back(name);
+    }
+    return others;
 }
 
 TEST(SafeSave, CreatesANewFileThroughTheTemporaryFile)
@@ -595,11 +665,12 @@ TEST(SafeSave, CreatesANewFileThroughTheTemporaryFile)
     std::string path = dir.file("new.vpj");
     SaveProject(p, path);
     EXPECT_EQ(vshared::readTextFile(path), BuildProjectText(p));
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(otherFiles(dir, {"new.vpj"}), std::vector<std::string>());
     // Saving again replaces it.
     p.Frames[0].Match = MatchN;
     SaveProject(p, path);
     EXPECT_EQ(vshared::readTextFile(path), BuildProjectText(p));
+    EXPECT_EQ(otherFiles(dir, {"new.vpj"}), std::vector<std::string>());
 }
 
 TEST(SafeSave, FailuresKeepThePreviousFile)
@@ -617,24 +688,149 @@ TEST(SafeSave, FailuresKeepThePreviousFile)
         EXPECT_STREQ(e.what(), "No filename given to save to");
     }
 
-    // The temporary file cannot be written.
-    fs::create_directory(path + ".tmp");
-    EXPECT_THROW(SaveProject(p, path), EProjectFileError);
-    EXPECT_EQ(vshared::readTextFile(path), "previous");
-    fs::remove(path + ".tmp");
+    // The temporary file cannot be written: the project is a link into a folder that is gone.
+    const std::string link = dir.file("link.vpj");
+    fs::create_symlink(dir.file("gone/real.vpj"), link);
+    try {
+        SaveProject(p, link);
+        FAIL();
+    } catch (const EProjectFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
 
-    // A read-only previous file.
+    // A read-only previous file: the complete new project stays in the temporary file it names.
     ::chmod(path.c_str(), 0444);
+    std::string message;
     try {
         SaveProject(p, path);
         FAIL();
     } catch (const EProjectFileError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Failed to delete target file when saving, \"" + path +
-                      ".tmp\" not renamed properly. You should still be able to get your current project from there.");
+        message = e.what();
     }
+    const std::string head = "Failed to delete target file when saving, \"";
+    const std::string tail = "\" not renamed properly. You should still be able to get your current project from there.";
+    ASSERT_EQ(message.substr(0, head.size()), head) << message;
+    ASSERT_GT(message.size(), head.size() + tail.size());
+    EXPECT_EQ(message.substr(message.size() - tail.size()), tail);
+    const std::string temporary = message.substr(head.size(), message.size() - head.size() - tail.size());
+    EXPECT_EQ(fs::path(temporary).parent_path(), dir.path);
     EXPECT_EQ(vshared::readTextFile(path), "previous");
-    EXPECT_EQ(vshared::readTextFile(path + ".tmp"), BuildProjectText(p));
+    EXPECT_EQ(vshared::readTextFile(temporary), BuildProjectText(p));
+
+    // Once the file may be written, the next save replaces it and clears the leftover.
+    ::chmod(path.c_str(), 0644);
+    SaveProject(p, path);
+    EXPECT_EQ(vshared::readTextFile(path), BuildProjectText(p));
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
+TEST(SafeSave, WritesThroughSymbolicLinksAndKeepsPermissions)
+{
+    struct Case {
+        const char* name;
+        const char* link;   // the name the save is given (empty: the file itself)
+        const char* target; // where the link points, relative to the folder
+        ::mode_t mode;
+    };
+    const Case cases[] = {
+        {"private file", "", "", 0600},
+        {"group-readable file", "", "", 0640},
+        {"relative link", "link.vpj", "real.vpj", 0644},
+        {"absolute link", "abs.vpj", "", 0600},
+        {"link to a link into a subfolder", "outer.vpj", "inner.vpj", 0600},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fs::create_directory(dir.file("sub"));
+        const std::string real = dir.file("sub/real.vpj");
+        writeBytes(real, "old");
+        ::chmod(real.c_str(), c.mode);
+        std::string saved = real;
+        std::vector<std::string> links;
+        if (std::string(c.name) == "relative link") {
+            fs::create_symlink("sub/real.vpj", dir.file(c.link));
+            saved = dir.file(c.link);
+        } else if (std::string(c.name) == "absolute link") {
+            fs::create_symlink(real, dir.file(c.link));
+            saved = dir.file(c.link);
+        } else if (std::string(c.name) == "link to a link into a subfolder") {
+            fs::create_symlink("real.vpj", dir.file("sub/inner.vpj"));
+            fs::create_symlink("sub/inner.vpj", dir.file(c.link));
+            saved = dir.file(c.link);
+        }
+        Project p;
+        newProject(p, 3, 1);
+        SaveProject(p, saved);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vshared::readTextFile(real), BuildProjectText(p));
+        if (saved != real) {
+            EXPECT_TRUE(fs::is_symlink(saved));
+        }
+        struct stat info {};
+        ASSERT_EQ(::stat(real.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(otherFiles(dir, {"sub", "link.vpj", "abs.vpj", "outer.vpj"}), std::vector<std::string>());
+    }
+}
+
+TEST(SafeSave, TemporaryFileOfAKilledSaveIsRemovedByTheNextSave)
+{
+    TempDir dir;
+    const std::string path = dir.file("p.vpj");
+    Project p;
+    newProject(p, 3, 1);
+    SaveProject(p, path);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A save that is killed after writing its temporary file.
+        vshared::FileReplacement replacement(path);
+        replacement.write("partial");
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // Another such leftover, and files that only look alike.
+    writeBytes(dir.file("p.vpj.a1B2c3.tmp"), "half a proj");
+    writeBytes(dir.file("p.vpj.tmp"), "someone's file");
+    writeBytes(dir.file("q.vpj.a1B2c3.tmp"), "another project's");
+    EXPECT_EQ(otherFiles(dir, {"p.vpj", "p.vpj.tmp", "q.vpj.a1B2c3.tmp"}).size(), 2u);
+
+    SaveProject(p, path);
+    EXPECT_EQ(vshared::readTextFile(path), BuildProjectText(p));
+    EXPECT_EQ(otherFiles(dir, {"p.vpj", "p.vpj.tmp", "q.vpj.a1B2c3.tmp"}), std::vector<std::string>());
+}
+
+TEST(SafeSave, ConcurrentSavesEachLeaveACompleteProject)
+{
+    TempDir dir;
+    const std::string path = dir.file("race.vpj");
+    std::vector<Project> projects(6);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < projects.size(); ++i) {
+        newProject(projects[i], 200, 1);
+        projects[i].AddLogMessage("save " + std::to_string(i), 1);
+        texts.push_back(BuildProjectText(projects[i]));
+    }
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::thread> savers;
+        std::vector<std::string> errors(projects.size());
+        for (size_t i = 0; i < projects.size(); ++i)
+            savers.emplace_back([&, i] {
+                try {
+                    SaveProject(projects[i], path);
+                } catch (const std::exception& e) {
+                    errors[i] = e.what();
+                }
+            });
+        for (std::thread& t : savers) t.join();
+        for (const std::string& error : errors) EXPECT_EQ(error, "");
+        const std::string saved = vshared::readTextFile(path);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), saved), texts.end());
+        ASSERT_EQ(otherFiles(dir, {"race.vpj"}), std::vector<std::string>());
+    }
 }
 
 TEST(SafeSave, TextsThatWouldBreakLinesAreKeptOnOneLine)

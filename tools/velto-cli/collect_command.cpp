@@ -2,9 +2,11 @@
 // one project per video.
 #include "commands.h"
 
+#include "common/file_replacement.h"
 #include "common/filter_list.h"
 #include "common/ini.h"
 #include "common/source_clip.h"
+#include "common/vshared.h"
 #include "harv/core/collector_paths.h"
 #include "harv/core/debug_log.h"
 #include "harv/core/field_matching_plugins.h"
@@ -93,6 +95,13 @@ void parsePlugins(const std::string& list, std::string& settings, std::string& f
         }
     }
     for (const auto& [cls, text] : entries) {
+        // Bad settings are refused now, before any job is made.
+        try {
+            cls->Create(text, true);
+        } catch (const std::runtime_error& e) {
+            throw std::invalid_argument(std::string(e.what()) + " in the settings of " + cls->GetName() + ": \"" +
+                                        vshared::echo(text) + "\"");
+        }
         settings += cls->GetName() + "=" + text + "\r\n";
         filterOrder += (filterOrder.empty() ? "" : ",") + cls->GetName();
     }
@@ -130,7 +139,8 @@ public:
         }
         ++Failures;
         FReported.insert(message);
-        std::fprintf(stderr, "[job %d] failed: %s: %s\n", task.TaskId(), task.InputFile().c_str(), oneLine(message).c_str());
+        std::fprintf(stderr, "[job %d] failed: %s: %s\n", task.TaskId(), task.InputFile().c_str(),
+                     oneLine(vshared::errorMessage(message)).c_str());
     }
     void ShowError(const std::string& message) override
     {
@@ -143,7 +153,8 @@ public:
             start = end + 2;
             bool known = std::any_of(FReported.begin(), FReported.end(),
                                      [&](const std::string& m) { return m.find(line) != std::string::npos; });
-            if (!line.empty() && !known) std::fprintf(stderr, "velto-cli collect: %s\n", line.c_str());
+            if (!line.empty() && !known)
+                std::fprintf(stderr, "velto-cli collect: %s\n", vshared::errorMessage(line).c_str());
         }
     }
 
@@ -234,6 +245,35 @@ Options parseOptions(const std::vector<std::string>& args)
     return o;
 }
 
+std::string projectPathOf(const Options& options, const std::string& video)
+{
+    return options.output.empty() ? video + ".vpj" : options.output;
+}
+
+// No job may write over an input, and no two jobs over one project: a video
+// named twice (in any spelling or through links) is refused.
+void checkFiles(const Options& options)
+{
+    const std::vector<std::string>& videos = options.videos;
+    for (size_t i = 0; i < videos.size(); ++i) {
+        for (size_t k = i + 1; k < videos.size(); ++k)
+            if (videos[i] == videos[k] || vshared::sameFile(videos[i], videos[k]))
+                throw std::invalid_argument("the video \"" + videos[i] + "\" is given twice" +
+                                            (videos[i] == videos[k] ? std::string() : " (also as \"" + videos[k] + "\")"));
+        const std::string project = projectPathOf(options, videos[i]);
+        // Found out now rather than after the whole collection.
+        std::error_code error;
+        if (std::filesystem::is_directory(project, error))
+            throw std::invalid_argument("the project \"" + project + "\" is a folder");
+        const std::filesystem::path folder = std::filesystem::path(project).parent_path();
+        if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+            throw std::invalid_argument("the folder of the project \"" + project + "\" does not exist");
+        for (const std::string& input : videos)
+            if (project == input || vshared::sameFile(project, input))
+                throw std::invalid_argument("the project \"" + project + "\" would overwrite the input \"" + input + "\"");
+    }
+}
+
 } // namespace
 
 int collectCommand(const std::vector<std::string>& args)
@@ -244,6 +284,7 @@ int collectCommand(const std::vector<std::string>& args)
     try {
         options = parseOptions(args);
         parsePlugins(options.plugins, settings, filterOrder);
+        checkFiles(options);
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "velto-cli collect: %s\n\n%s", e.what(), usageText);
         return 2;
@@ -277,14 +318,14 @@ int collectCommand(const std::vector<std::string>& args)
     list.SetDefaultPriority(3); // normal: an idle worker would only run on otherwise idle cores
     int failures = 0;
     for (const std::string& video : options.videos) {
-        const std::string output = options.output.empty() ? video + ".vpj" : options.output;
+        const std::string output = projectPathOf(options, video);
         try {
             uint8_t order = options.order == "tff" ? 1 : 0;
             if (options.order == "source" || options.order.empty()) order = sourceOrder(options.pluginDir, video);
             list.AddTask(video, output, withOrder(settings, ini, order, !options.order.empty()), filterOrder);
         } catch (const std::exception& e) {
             ++failures;
-            std::fprintf(stderr, "[%s] failed: %s\n", video.c_str(), e.what());
+            std::fprintf(stderr, "[%s] failed: %s\n", video.c_str(), vshared::errorMessage(e).c_str());
         }
     }
 

@@ -2,8 +2,10 @@
 // written beside it ("Save All Overrides (Project Path)") for batch use.
 #include "commands.h"
 #include "common/asif_binding.h"
+#include "common/file_replacement.h"
 #include "common/filter_list.h"
 #include "common/source_clip.h"
+#include "common/vshared.h"
 #include "velto/core/editor_settings.h"
 #include "velto/core/output_text.h"
 #include "velto/core/project.h"
@@ -60,7 +62,10 @@ std::string videoPath(const std::string& projectPath, const std::string& storedP
     std::string derived = projectPath.size() > 4 ? projectPath.substr(0, projectPath.size() - 4) : "";
     if (!derived.empty() && fs::is_regular_file(derived, ec)) return derived;
     if (!storedPath.empty() && fs::is_regular_file(storedPath, ec)) return storedPath;
-    throw std::runtime_error("Video source not found.");
+    std::string tried;
+    for (const std::string& path : {derived, storedPath})
+        if (!path.empty()) tried += (tried.empty() ? " Tried \"" : " and \"") + vshared::echo(path, 1024) + "\"";
+    throw std::runtime_error("Video source not found." + (tried.empty() ? std::string(" The project names no video.") : tried + "."));
 }
 
 std::string withSlash(std::string dir)
@@ -132,16 +137,24 @@ int exportCommand(const std::vector<std::string>& args)
     project.UpdateFrameMap();
     project.FFileOpen = true;
 
-    velto::PluginContext plugins{pluginDir, &FilterList(), &env};
-    velto::SaveAllOverrides(project, plugins);
-    if (prompt.errors) return 1;
-
     std::vector<std::string> written;
     if (project.OpenMode == velto::ProjectTypeFieldMatching) {
         written.push_back(".fh.txt");
         if (project.WithDecimation) written.insert(written.end(), {".dec.txt", ".vfr.txt"});
     }
     written.push_back(".avs");
+    // No written file may replace the project or its video.
+    for (const std::string& ext : written) {
+        const std::string file = velto::ChangeFileExt(projectPath, ext);
+        for (const std::string& input : {projectPath, video})
+            if (file == input || vshared::sameFile(file, input))
+                throw std::runtime_error("the output \"" + file + "\" would overwrite the input \"" + input + "\"");
+    }
+
+    velto::PluginContext plugins{pluginDir, &FilterList(), &env};
+    velto::SaveAllOverrides(project, plugins);
+    if (prompt.errors) return 1;
+
     for (const std::string& ext : written) std::printf("%s\n", velto::ChangeFileExt(projectPath, ext).c_str());
     std::printf("output frames: %d\n", velto::PredictedOutputFrameCount(project));
     return 0;

@@ -1,5 +1,7 @@
 // velto-cli guide: pattern guidance over a project's sections without a window.
 #include "commands.h"
+#include "common/ini.h"
+#include "common/text_file.h"
 #include "velto/core/editor_settings.h"
 #include "velto/core/errors.h"
 #include "velto/core/pattern_guidance.h"
@@ -87,7 +89,15 @@ int guideCommand(const std::vector<std::string>& args)
     }
 
     velto::EditorSettings settings;
-    settings.Load(velto::SettingsFile(settingsPath.empty() ? defaultSettingsPath() : settingsPath).Ini());
+    if (settingsPath.empty()) {
+        settings.Load(velto::SettingsFile(defaultSettingsPath()).Ini());
+    } else {
+        // A settings file named on the command line must be there and readable.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(settingsPath, error) && std::filesystem::exists(settingsPath, error))
+            throw std::runtime_error("settings file \"" + settingsPath + "\" is not a regular file");
+        settings.Load(vshared::IniFile::fromText(vshared::readTextFile(settingsPath)));
+    }
     velto::PatternGuidanceOptions options;
     options.UseCCCNN = settings.PGUseCCCNN;
     options.UseCCNNN = settings.PGUseCCNNN;
@@ -104,7 +114,9 @@ int guideCommand(const std::vector<std::string>& args)
     velto::Project project;
     project.SetDefaults();
     project.FFPS = 30000.0 / 1001.0;
-    project.FActualFramecount = document.readInteger("VELTO V2", "FRAMECOUNT", frames);
+    // Without the video, the frame lists stand for it; a negative FRAMECOUNT is then refused as a mismatch.
+    const int32_t fileFrames = document.readInteger("VELTO V2", "FRAMECOUNT", frames);
+    project.FActualFramecount = fileFrames >= 0 ? fileFrames : frames;
     project.InitFrames(frames);
     const velto::ProjectStage1 stage1 = reader.ReadStage1();
     project.FCuts = stage1.cuts;

@@ -1,5 +1,6 @@
 // velto-cli: the headless front end for batch work.
 #include "commands.h"
+#include "common/vshared.h"
 
 #include <cstdio>
 #include <cstring>
@@ -41,7 +42,7 @@ int main(int argc, char** argv)
         try {
             return c.run(std::vector<std::string>(argv + 2, argv + argc));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "velto-cli %s: %s\n", c.name, e.what());
+            std::fprintf(stderr, "velto-cli %s: %s\n", c.name, vshared::errorMessage(e).c_str());
             return 1;
         }
     }

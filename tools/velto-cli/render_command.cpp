@@ -1,6 +1,7 @@
 // velto-cli render: a script's clip as a YUV4MPEG2 stream for an encoder.
 #include "commands.h"
 #include "common/asif_binding.h"
+#include "common/file_replacement.h"
 
 #include <chrono>
 #include <csignal>
@@ -81,6 +82,14 @@ int renderCommand(const std::vector<std::string>& args)
         return 2;
     }
     if (!std::filesystem::is_regular_file(script)) throw std::runtime_error("script not found: " + script);
+    // Outputs never replace the script, nor each other.
+    auto collides = [](const std::string& a, const std::string& b) { return a == b || vshared::sameFile(a, b); };
+    if (output != "-" && collides(output, script))
+        throw std::runtime_error("the output \"" + output + "\" would overwrite the script \"" + script + "\"");
+    if (!debugOutput.empty() && debugOutput != "-" && collides(debugOutput, script))
+        throw std::runtime_error("the debug output \"" + debugOutput + "\" would overwrite the script \"" + script + "\"");
+    if (!debugOutput.empty() && debugOutput != "-" && output != "-" && collides(debugOutput, output))
+        throw std::runtime_error("the debug output and the output are the same file \"" + output + "\"");
 
     // Filters' debug lines (debug=true) go to the named file, one per line.
     FILE* debugFile = nullptr;

@@ -1,5 +1,6 @@
 #include "velto/core/project_file.h"
 
+#include "common/file_replacement.h"
 #include "common/text_file.h"
 #include "common/vshared.h"
 #include "velto/core/errors.h"
@@ -27,13 +28,48 @@ constexpr std::string_view OldDelimiter = "\xC2\xA4"; // U+00A4 in UTF-8
 int32_t toInteger(std::string_view text)
 {
     if (auto value = vshared::parseInteger(text)) return *value;
-    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    throw EConvertError("'" + vshared::echo(text) + "' is not a valid integer value");
 }
 
 double toFloat(std::string_view text)
 {
     if (auto value = vshared::parseFloat(text)) return *value;
-    throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+    throw EConvertError("'" + vshared::echo(text) + "' is not a valid floating point value");
+}
+
+// Reads every line of a list section with `parse`; an error keeps its type
+// and message and says where: section, line of the file and the line itself.
+template <class Parse>
+void readSectionLines(const vshared::IniDocument& doc, std::string_view section, Parse parse)
+{
+    std::string_view current;
+    auto where = [&](const std::exception& error) {
+        return std::string(error.what()) + " in [" + std::string(section) + "], line " +
+               std::to_string(doc.lineNumber(current)) + ": \"" + vshared::echo(current) + "\"";
+    };
+    try {
+        for (std::string_view line : doc.sectionLines(section)) {
+            current = line;
+            parse(line);
+        }
+    } catch (const ERangeError& error) {
+        throw ERangeError(where(error));
+    } catch (const EConvertError& error) {
+        throw EConvertError(where(error));
+    } catch (const EPresetError& error) {
+        throw EPresetError(where(error));
+    }
+}
+
+// A per-frame section lists every frame of the project: more or fewer lines
+// mean a damaged or cut-short file. A missing section is allowed.
+void checkFrameSection(const vshared::IniDocument& doc, std::string_view section, size_t frameCount)
+{
+    if (!doc.hasSection(section)) return;
+    const size_t lines = doc.sectionLines(section).size();
+    if (lines == frameCount) return;
+    throw EProjectFileError("The project is damaged: [" + std::string(section) + "] has " + std::to_string(lines) +
+                            " lines, but the project has " + std::to_string(frameCount) + " frames.");
 }
 
 // Splits at runs of any byte in `delimiters`; empty fields are skipped.
@@ -219,44 +255,45 @@ ParsedLists parseLists(const vshared::IniDocument& doc, const TFrames& currentFr
     TFrames& frames = lists.frames;
     const size_t frameCount = frames.size();
 
+    checkFrameSection(doc, "DECIMATEMETRICS", frameCount);
+    if (type1)
+        for (std::string_view section : {"METRICS", "MATCHES", "ORIGINALMATCHES"})
+            checkFrameSection(doc, section, frameCount);
+
     size_t row = 0;
-    for (std::string_view line : doc.sectionLines("DECIMATEMETRICS")) {
-        if (row >= frameCount) break;
-        frames[row++].DMetric = toInteger(line);
-    }
-    for (std::string_view line : doc.sectionLines("FREEZE")) {
+    readSectionLines(doc, "DECIMATEMETRICS", [&](std::string_view line) { frames[row++].DMetric = toInteger(line); });
+    readSectionLines(doc, "FREEZE", [&](std::string_view line) {
         std::array<std::string_view, 3> f;
         splitFields(line, ",", f);
         lists.freeze.push_back({fieldInteger(f, 0), fieldInteger(f, 1), fieldInteger(f, 2)});
-    }
+    });
     lists.presets = ReadPresetLines(doc);
     checkPresetIds(lists.presets);
-    for (std::string_view line : doc.sectionLines("ERROR LOG")) {
+    readSectionLines(doc, "ERROR LOG", [&](std::string_view line) {
         // "frame message"; a line without a blank is a frame with an empty message.
         size_t blank = line.find(' ');
         std::string_view number = line.substr(0, blank);
         std::string message = blank == std::string_view::npos ? std::string() : std::string(line.substr(blank + 1));
         lists.log.emplace_back(toInteger(number), std::move(message));
-    }
+    });
     lists.customLists = ReadCustomLists(doc, true);
-    for (std::string_view line : doc.sectionLines("SECTIONS")) {
+    readSectionLines(doc, "SECTIONS", [&](std::string_view line) {
         std::array<std::string_view, 3> f;
         size_t count = splitFields(line, ",", f);
         ParsedLists::Section section{fieldInteger(f, 0), fieldInteger(f, 1), 0, count >= 3};
         if (section.preset < 0 || section.preset > 255) throw ERangeError();
         if (section.hasTime) section.time = toFloat(f[2]);
         lists.sections.push_back(section);
-    }
+    });
     if (!type1) return lists;
 
-    for (std::string_view line : doc.sectionLines("NODECIMATE")) {
+    readSectionLines(doc, "NODECIMATE", [&](std::string_view line) {
         std::array<std::string_view, 2> f;
         splitFields(line, "^", f);
         lists.noDecimate.emplace_back(fieldInteger(f, 0), fieldInteger(f, 1));
-    }
+    });
     row = 0;
-    for (std::string_view line : doc.sectionLines("METRICS")) {
-        if (row >= frameCount) break;
+    readSectionLines(doc, "METRICS", [&](std::string_view line) {
         std::array<std::string_view, 6> f;
         splitFields(line, " \t", f);
         TFrame& frame = frames[row++];
@@ -264,32 +301,30 @@ ParsedLists parseLists(const vshared::IniDocument& doc, const TFrames& currentFr
             frame.MMetric[k] = fieldInteger(f, k);
             frame.VMetric[k] = fieldInteger(f, k + 3);
         }
-    }
+    });
     // A letter other than "n", "c", "p" leaves the frame's match as it is.
     row = 0;
     for (std::string_view line : doc.sectionLines("MATCHES")) {
-        if (row >= frameCount) break;
         int match = MatchFromLetter(line.front());
         if (match >= 0) frames[row].Match = uint8_t(match);
         ++row;
     }
     row = 0;
     for (std::string_view line : doc.sectionLines("ORIGINALMATCHES")) {
-        if (row >= frameCount) break;
         int match = MatchFromLetter(line.front());
         if (match >= 0) frames[row].OriginalMatch = uint8_t(match);
         ++row;
     }
     // Frame numbers not below the frame count are skipped; negative ones fail.
-    for (std::string_view line : doc.sectionLines("POSTPROCESS")) {
-        int32_t frame = toInteger(line);
-        if (frame < 0) throw ERangeError();
-        if (size_t(frame) < frameCount) frames[size_t(frame)].PostProcess = true;
-    }
-    for (std::string_view line : doc.sectionLines("DECIMATE")) {
-        int32_t frame = toInteger(line);
-        if (frame < 0) throw ERangeError();
-        if (size_t(frame) < frameCount) frames[size_t(frame)].Decimate = true;
+    for (std::string_view section : {"POSTPROCESS", "DECIMATE"}) {
+        const bool postProcess = section == std::string_view("POSTPROCESS");
+        readSectionLines(doc, section, [&](std::string_view line) {
+            int32_t frame = toInteger(line);
+            if (frame < 0) throw ERangeError();
+            if (size_t(frame) >= frameCount) return;
+            if (postProcess) frames[size_t(frame)].PostProcess = true;
+            else frames[size_t(frame)].Decimate = true;
+        });
     }
     return lists;
 }
@@ -523,8 +558,11 @@ ProjectStage2Result ProjectFileReader::ReadStage2(Project& project) const
         int32_t type = doc.readInteger(Header, "TYPE", 255);
         if (type != 0 && type != 1)
             throw EProjectFileError("Unknown project type. Try an older version if you want to convert a v1 project.");
-        if (doc.readInteger(Header, "FRAMECOUNT", project.FActualFramecount) != project.FActualFramecount)
-            throw EProjectFileError("Video source and project framecount doesn't match. Corrupt project or video?");
+        const int32_t fileFrameCount = doc.readInteger(Header, "FRAMECOUNT", project.FActualFramecount);
+        if (fileFrameCount < 0 || fileFrameCount != project.FActualFramecount)
+            throw EProjectFileError("Video source and project framecount doesn't match. Corrupt project or video? "
+                                    "(project: " + std::to_string(fileFrameCount) + " frames, video: " +
+                                    std::to_string(project.FActualFramecount) + " frames)");
         const bool type1 = type == 1;
         ParsedLists lists = parseLists(doc, project.Frames, type1);
 
@@ -725,29 +763,26 @@ std::string BuildProjectText(const Project& project)
 void SaveTextSafely(const std::string& text, const std::string& fileName)
 {
     if (fileName.empty()) throw EProjectFileError("No filename given to save to");
-    const std::string temporary = fileName + ".tmp";
     try {
-        vshared::writeFile(temporary, text);
+        vshared::FileReplacement replacement(fileName);
+        replacement.write(text);
+        // A target marked read-only (no owner write permission) or a folder
+        // in its place counts as a target that cannot be deleted; the
+        // complete temporary file stays for the user.
+        struct stat target {};
+        if (::stat(replacement.target().c_str(), &target) == 0 &&
+            (S_ISDIR(target.st_mode) || !(target.st_mode & S_IWUSR))) {
+            replacement.keep();
+            throw EProjectFileError("Failed to delete target file when saving, \"" + replacement.temporary() +
+                                    "\" not renamed properly. You should still be able to get your current project "
+                                    "from there.");
+        }
+        if (replacement.commit() != 0)
+            throw EProjectFileError("Failed to rename temporary saved file \"" + replacement.temporary() + "\"");
+    } catch (const EProjectFileError&) {
+        throw;
     } catch (const std::runtime_error& error) {
         throw EProjectFileError(error.what());
-    }
-    // The complete temporary file replaces the target in one atomic rename.
-    // A target marked read-only (no owner write permission) or a folder in its
-    // place counts as a target that cannot be deleted.
-    struct stat target {};
-    if (::lstat(fileName.c_str(), &target) == 0 && (S_ISDIR(target.st_mode) || !(target.st_mode & S_IWUSR))) {
-        throw EProjectFileError("Failed to delete target file when saving, \"" + temporary +
-                                "\" not renamed properly. You should still be able to get your current project from there.");
-    }
-    if (::rename(temporary.c_str(), fileName.c_str()) != 0)
-        throw EProjectFileError("Failed to rename temporary saved file \"" + temporary + "\"");
-    // Make the rename itself durable.
-    size_t slash = fileName.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string(1, '.') : fileName.substr(0, slash + 1);
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
 }
 

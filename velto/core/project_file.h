@@ -85,9 +85,9 @@ void ReadCommonSettings(const vshared::IniDocument& document, Project& project);
 // The whole project file text.
 std::string BuildProjectText(const Project& project);
 
-// Writes the project with the safe-save procedure: the text goes to
-// fileName + ".tmp" first, and only a complete temporary file replaces the
-// old one. Throws EProjectFileError with the message for the user; the
+// Writes the project with the safe-save procedure: the text goes to a
+// temporary file of its own beside the project (links followed), and only a
+// complete temporary file replaces the old one, keeping its permissions. Throws EProjectFileError with the message for the user; the
 // previous file is then intact.
 void SaveProject(const Project& project, const std::string& fileName);
 

@@ -31,6 +31,7 @@ bool SaveAllOverrides(const Project& project, const PluginContext& plugins)
 {
     if (!requireProjectPath(project, "You have to save the project before saving all overrides.")) return false;
     const std::string& path = project.ProjectFileName;
+    CheckProjectForScript(project); // before any file is written
     if (project.OpenMode == ProjectTypeFieldMatching) {
         SaveTOvr(project, ChangeFileExt(path, ".fh.txt"));
         if (project.WithDecimation) {

@@ -17,6 +17,8 @@ namespace {
 
 enum PostProcessorChoice { Blend, Interpolate, Sangnom, KernelDeint, LeakKDeint, TDeint, NNEDI, NNEDI2, NNEDI3, EEDI3 };
 constexpr int BicubicResizer = 2;
+constexpr int32_t MinDecimationCycle = 2;
+constexpr int32_t MaxDecimationCycle = 25;
 
 std::string boolText(bool value) { return value ? "true" : "false"; }
 
@@ -95,8 +97,37 @@ std::string decimationCall(const Project& project)
     return "Decimate(cycle=" + d + ",quality=3,ovr=" + ovr + ")";
 }
 
+// Pieces joined by "+" beyond this count are spliced in groups: the engine
+// bounds the depth of one expression, and a film may have thousands of
+// sections.
+constexpr size_t MaxSplicePieces = 100;
+
+// The lines that splice `pieces` with "+": one line when they are few, else
+// groups assigned to variables named `name` + number (groups of groups when
+// needed) and a last line that splices the groups.
+TextEntries spliceLines(std::vector<std::string> pieces, const std::string& name)
+{
+    TextEntries lines;
+    int groups = 0;
+    while (pieces.size() > MaxSplicePieces) {
+        std::vector<std::string> names;
+        for (size_t first = 0; first < pieces.size(); first += MaxSplicePieces) {
+            const size_t end = std::min(first + MaxSplicePieces, pieces.size());
+            std::string line = name + std::to_string(groups) + "=";
+            for (size_t i = first; i < end; ++i) line += (i == first ? "" : "+") + pieces[i];
+            lines.push_back(std::move(line));
+            names.push_back(name + std::to_string(groups++));
+        }
+        pieces = std::move(names);
+    }
+    std::string line;
+    for (const std::string& piece : pieces) line += (line.empty() ? "" : "+") + piece;
+    lines.push_back(std::move(line));
+    return lines;
+}
+
 // The decimated clip with the no-decimate ranges spliced in at full rate.
-std::string decimationSplice(const Project& project)
+TextEntries decimationSplice(const Project& project)
 {
     const int64_t d = cycleOf(project);
     const int32_t last = project.LastFrame();
@@ -105,9 +136,9 @@ std::string decimationSplice(const Project& project)
     for (const auto& item : project.NoDecimate) ranges.emplace_back(item.object->FStartFrame, item.object->FEndFrame);
     std::sort(ranges.begin(), ranges.end());
 
-    std::string line;
+    std::vector<std::string> pieces;
     auto add = [&](const std::string& piece) {
-        if (!piece.empty()) line += piece + "+";
+        if (!piece.empty()) pieces.push_back(piece);
     };
     if (!project.NoDecimateExists(0, 0)) add(trimPiece("DClip.", 0, m(ranges.front().first) - 1));
     std::optional<int32_t> pending;
@@ -131,8 +162,7 @@ std::string decimationSplice(const Project& project)
             add(trimPiece("DClip.", m(after), m(ranges[i + 1].first) - 1));
         }
     }
-    if (!line.empty()) line.pop_back();
-    return line;
+    return spliceLines(std::move(pieces), "VeltoFullRate");
 }
 
 // Source frame f in output numbering, clamped into the frame map.
@@ -175,7 +205,7 @@ std::string presetCall(int32_t id) { return "Preset" + std::to_string(id) + "()"
 
 // The section splice: one PresetClipN.Trim(first,last) per run of frames
 // with the same preset.
-std::string sectionSplice(const Project& project)
+TextEntries sectionSplice(const Project& project)
 {
     struct Run {
         int32_t preset, first, last;
@@ -190,14 +220,15 @@ std::string sectionSplice(const Project& project)
         if (!runs.empty() && runs.back().preset == section.FPreset) runs.back().last = last;
         else runs.push_back({section.FPreset, first, last});
     }
-    std::string text;
+    std::vector<std::string> pieces;
     for (const Run& run : runs)
-        text += "PresetClip" + std::to_string(run.preset) + ".Trim(" + std::to_string(run.first) + "," +
-                std::to_string(run.last) + ")+";
-    // A first run of frame 0 alone must not read as the whole clip; the last
-    // run has no "+" and keeps Trim(0,0), which is the whole one-frame clip.
-    if (!text.empty()) text.pop_back();
-    return ReplaceAllNoCase(text, "Trim(0,0)+", "Trim(0,1).deleteframe(1)+");
+        pieces.push_back("PresetClip" + std::to_string(run.preset) + ".Trim(" + std::to_string(run.first) + "," +
+                         std::to_string(run.last) + ")");
+    // A first run of frame 0 alone must not read as the whole clip; a single
+    // run keeps Trim(0,0), which is the whole one-frame clip.
+    if (pieces.size() > 1 && pieces.front().ends_with(".Trim(0,0)"))
+        pieces.front().replace(pieces.front().size() - 10, 10, ".Trim(0,1).deleteframe(1)");
+    return spliceLines(std::move(pieces), "VeltoSections");
 }
 
 std::string fieldHintLine(const Project& project)
@@ -322,7 +353,7 @@ TextEntries MakeOverrideList(const Project& project, PresetFunctionList* functio
         if (sectionPresets.count(id)) add("PresetClip" + std::to_string(id) + "=Preset" + std::to_string(id) + "()");
     }
     add("");
-    add(sectionSplice(project));
+    for (std::string& line : sectionSplice(project)) add(std::move(line));
     add("");
     for (const auto& item : project.Freeze) add(item.text);
     add("");
@@ -339,7 +370,7 @@ TextEntries MakeOverrideList(const Project& project, PresetFunctionList* functio
             add(decimationCall(project));
         } else {
             add("DClip = " + decimationCall(project) + ".assumefps(last.framerate)");
-            add(decimationSplice(project));
+            for (std::string& line : decimationSplice(project)) add(std::move(line));
         }
     }
     add("");
@@ -442,8 +473,30 @@ std::string AudioScriptText(const Project& project, const PluginContext& plugins
     return JoinEntries(out);
 }
 
+void CheckProjectForScript(const Project& project)
+{
+    for (int i = 0; i < project.GetSectionCount(); ++i) {
+        const TSectionEntry& section = *project.GetSection(i);
+        if (!project.GetPreset(section.FPreset))
+            throw Exception("The section at frame " + std::to_string(section.FStartFrame) + " uses preset " +
+                            std::to_string(section.FPreset) + ", which does not exist.");
+    }
+    const std::pair<const char*, int32_t> places[] = {{"PRETELECIDE2", project.PreTelecide},
+                                                      {"POSTTELECIDE2", project.PostTelecide},
+                                                      {"PREDECIMATE2", project.PreDecimate},
+                                                      {"POSTDECIMATE2", project.PostDecimate},
+                                                      {"POSTRESIZE2", project.PostResize}};
+    for (const auto& [key, id] : places)
+        if (id >= 0 && !project.GetPreset(id))
+            throw Exception(std::string(key) + " names preset " + std::to_string(id) + ", which does not exist.");
+    if (project.DecimationApplies() && (project.Distance < MinDecimationCycle || project.Distance > MaxDecimationCycle))
+        throw Exception("DISTANCE is " + std::to_string(project.Distance) + ", but the decimation cycle must be " +
+                        std::to_string(MinDecimationCycle) + " to " + std::to_string(MaxDecimationCycle) + ".");
+}
+
 void SaveAvs(const Project& project, const std::string& fileName, const PluginContext& plugins)
 {
+    CheckProjectForScript(project);
     WriteOutputFile(fileName, FullScriptText(project, plugins));
 }
 

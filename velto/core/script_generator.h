@@ -73,6 +73,12 @@ std::string SmallScriptText(const Project& project, const PluginContext& plugins
 std::string AudioScriptText(const Project& project, const PluginContext& plugins, uint32_t fpsNumerator,
                             uint32_t fpsDenominator);
 
+// Refuses, with a velto::Exception that names the section or key, a project
+// whose script could not run: a section or a special place (PRETELECIDE2 ..
+// POSTRESIZE2) naming a preset that does not exist, or, when decimation
+// applies, a DISTANCE outside the decimation filters' cycle range 2..25.
+void CheckProjectForScript(const Project& project);
+
 // The writers; a write failure is thrown as velto::Exception.
 void SaveAvs(const Project& project, const std::string& fileName, const PluginContext& plugins);
 void SaveSmallAvs(const Project& project, const std::string& fileName, const PluginContext& plugins);

@@ -1,0 +1,235 @@
+// velto-cli with arguments that would destroy its inputs, bad plugin
+// settings and damaged projects: each is refused with a message that says
+// what and where, exits non-zero and leaves every file as it was.
+#include "fixtures.h"
+#include "velto/core/project.h"
+#include "velto/core/project_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Folder {
+public:
+    Folder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "velto-cli-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~Folder()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+    // Every file of the folder (links as links) with its content.
+    std::map<std::string, std::string> snapshot() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(path_)) {
+            const std::string name = entry.path().string().substr(path_.size() + 1);
+            if (entry.is_symlink()) files[name] = "-> " + fs::read_symlink(entry.path()).string();
+            else if (entry.is_regular_file()) files[name] = read(entry.path().string());
+        }
+        return files;
+    }
+
+    static std::string read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+    }
+
+private:
+    std::string path_;
+};
+
+struct CliResult {
+    int status;
+    std::string output;
+};
+
+// Runs velto-cli in the folder with the arguments (a shell word list).
+CliResult cli(const Folder& folder, const std::string& arguments)
+{
+    CliResult run;
+    run.status = testing_support::runCommand("cd '" + folder.path() + "' && '" + VELTO_CLI_PATH + "' " + arguments +
+                                                 " 2>&1",
+                                             &run.output);
+    return run;
+}
+
+struct Case {
+    const char* name;
+    const char* arguments;
+    int status;
+    const char* message; // a line the output must hold
+};
+
+// The folder of every case: a "video", a script, links and a hard link to them.
+void prepare(const Folder& folder)
+{
+    folder.write("v.mkv", "not really a video");
+    folder.write("s.avs", "BlankClip(length=4, width=16, height=16, pixel_type=\"YV12\")\r\n");
+    fs::create_directory(folder.file("sub"));
+    fs::create_symlink("v.mkv", folder.file("link.mkv"));
+    fs::create_symlink("../s.avs", folder.file("sub/link.avs"));
+    fs::create_hard_link(folder.file("s.avs"), folder.file("hard.avs"));
+}
+
+} // namespace
+
+TEST(CliRefusals, OutputsThatNameAnInputAndBadPluginSettings)
+{
+    const Case cases[] = {
+        {"collect over its video", "collect v.mkv -o v.mkv", 2,
+         "velto-cli collect: the project \"v.mkv\" would overwrite the input \"v.mkv\""},
+        {"collect over its video through a link", "collect v.mkv -o link.mkv", 2,
+         "velto-cli collect: the project \"link.mkv\" would overwrite the input \"v.mkv\""},
+        {"collect over its video in another spelling", "collect v.mkv -o sub/../v.mkv", 2,
+         "velto-cli collect: the project \"sub/../v.mkv\" would overwrite the input \"v.mkv\""},
+        {"collect over another input", "collect v.mkv v.mkv.vpj", 2,
+         "velto-cli collect: the project \"v.mkv.vpj\" would overwrite the input \"v.mkv.vpj\""},
+        {"the same video twice", "collect v.mkv v.mkv --jobs 2", 2, "velto-cli collect: the video \"v.mkv\" is given twice"},
+        {"the same video twice in two spellings", "collect v.mkv ./link.mkv --jobs 2", 2,
+         "velto-cli collect: the video \"v.mkv\" is given twice (also as \"./link.mkv\")"},
+        {"project in a folder that does not exist", "collect v.mkv -o gone/v.vpj", 2,
+         "velto-cli collect: the folder of the project \"gone/v.vpj\" does not exist"},
+        {"project that is a folder", "collect v.mkv -o sub", 2, "velto-cli collect: the project \"sub\" is a folder"},
+        {"reversed cut", "collect v.mkv --plugins Cutter=50,10,Telecide", 2,
+         "velto-cli collect: the cut 50,10 ends before it starts in the settings of Cutter: \"50,10\""},
+        {"overlapping cuts", "collect v.mkv --plugins Cutter=0,20,10,30,Telecide", 2,
+         "velto-cli collect: the cut 10,30 does not come after the cut 0,20 in the settings of Cutter: \"0,20,10,30\""},
+        {"cut text", "collect v.mkv --plugins Cutter=a,9", 2,
+         "velto-cli collect: 'a' is not a valid integer value in the settings of Cutter: \"a,9\""},
+        {"garbage settings", "collect v.mkv --plugins Telecide=garbage", 2,
+         "velto-cli collect: '$ga' is not a valid integer value (a settings text is two hexadecimal digits per "
+         "byte) in the settings of Telecide: \"garbage\""},
+        {"binary settings are escaped", "collect v.mkv --plugins \"Crop=$(printf '1,\\001\\377,3,4')\"", 2,
+         "velto-cli collect: '\\x01\\xFF' is not a valid integer value in the settings of Crop: \"1,\\x01\\xFF,3,4\""},
+        {"render over its script", "render s.avs -o s.avs", 1,
+         "velto-cli render: the output \"s.avs\" would overwrite the script \"s.avs\""},
+        {"render over its script through a link", "render sub/link.avs -o s.avs", 1,
+         "velto-cli render: the output \"s.avs\" would overwrite the script \"sub/link.avs\""},
+        {"render over its script through a hard link", "render s.avs -o hard.avs", 1,
+         "velto-cli render: the output \"hard.avs\" would overwrite the script \"s.avs\""},
+        {"render debug lines over its script", "render s.avs -o out.y4m --debug s.avs", 1,
+         "velto-cli render: the debug output \"s.avs\" would overwrite the script \"s.avs\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        prepare(folder);
+        const auto before = folder.snapshot();
+        const CliResult run = cli(folder, c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(std::string(c.message) + "\n"), std::string::npos) << run.output;
+        EXPECT_EQ(folder.snapshot(), before);
+    }
+}
+
+namespace {
+
+// A type-1 project of `frames` frames as the collector leaves it.
+std::string projectText(int frames)
+{
+    velto::Project p;
+    p.SetDefaults();
+    p.FFPS = 30000.0 / 1001.0;
+    p.FActualFramecount = frames;
+    p.InitFrames(frames);
+    p.OpenMode = velto::ProjectTypeFieldMatching;
+    p.AddPreset("Default", 0, "");
+    p.AddSection(0, 0, 0);
+    for (int i = 0; i < frames; ++i) p.Frames[size_t(i)].Match = "ccnnc"[i % 5] == 'n' ? velto::MatchN : velto::MatchC;
+    return velto::BuildProjectText(p);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at == std::string::npos) throw std::logic_error("no " + from);
+    return text.replace(at, from.size(), to);
+}
+
+// The text with only the first `kept` lines of a section left.
+std::string withSectionCutShort(std::string text, const std::string& header, int kept)
+{
+    size_t at = text.find(header + "\r\n");
+    if (at == std::string::npos) throw std::logic_error("no " + header);
+    at += header.size() + 2;
+    for (int i = 0; i < kept; ++i) at = text.find("\r\n", at) + 2;
+    return text.erase(at, text.find("\r\n\r\n", at) + 2 - at);
+}
+
+// The number (from 1) of the line after the line `header` of the text.
+std::string lineAfter(const std::string& text, const std::string& header)
+{
+    const size_t at = text.find(header + "\r\n");
+    size_t lines = 1;
+    for (size_t i = 0; i < at; ++i) lines += text[i] == '\n';
+    return std::to_string(lines + 1);
+}
+
+} // namespace
+
+TEST(CliRefusals, GuideRefusesDamagedProjectsAndMissingSettings)
+{
+    const std::string good = projectText(10);
+    struct GuideCase {
+        const char* name;
+        std::string project;
+        const char* options;
+        std::string message;
+    };
+    const GuideCase cases[] = {
+        {"cut short in a per-frame section", withSectionCutShort(good, "[ORIGINALMATCHES]", 3), "",
+         "velto-cli guide: The project is damaged: [ORIGINALMATCHES] has 3 lines, but the project has 10 frames."},
+        {"negative frame count", replaced(good, "FRAMECOUNT=10", "FRAMECOUNT=-10"), "",
+         "velto-cli guide: Video source and project framecount doesn't match. Corrupt project or video? (project: -10 "
+         "frames, video: 10 frames)"},
+        {"negative decimate entry", replaced(good, "[DECIMATE]\r\n", "[DECIMATE]\r\n-4\r\n"), "",
+         "velto-cli guide: Range check error in [DECIMATE], line " + lineAfter(good, "[DECIMATE]") + ": \"-4\""},
+        {"bad no-decimate entry", replaced(good, "[NODECIMATE]\r\n", "[NODECIMATE]\r\n-1\r\n"), "",
+         "velto-cli guide: '' is not a valid integer value in [NODECIMATE], line " + lineAfter(good, "[NODECIMATE]") +
+             ": \"-1\""},
+        {"missing settings file", good, "--settings none.ini",
+         "velto-cli guide: Cannot open file \"none.ini\". No such file or directory"},
+        {"settings that are not a file", good, "--settings sub",
+         "velto-cli guide: settings file \"sub\" is not a regular file"},
+        {"settings from a device", good, "--settings /dev/zero",
+         "velto-cli guide: settings file \"/dev/zero\" is not a regular file"},
+    };
+    for (const GuideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        fs::create_directory(folder.file("sub"));
+        folder.write("p.vpj", c.project);
+        const auto before = folder.snapshot();
+        const CliResult run = cli(folder, std::string("guide p.vpj ") + c.options);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.message + "\n"), std::string::npos) << run.output;
+        EXPECT_EQ(folder.snapshot(), before);
+    }
+    // The undamaged project is guided and saved.
+    Folder folder;
+    folder.write("p.vpj", good);
+    const CliResult run = cli(folder, "guide p.vpj");
+    EXPECT_EQ(run.status, 0) << run.output;
+}
