@@ -3,6 +3,7 @@
 #include "harv/core/harv_task_list.h"
 #include "harv/core/harv_text.h"
 
+#include "common/file_replacement.h"
 #include "common/filter_list.h"
 #include "common/source_clip.h"
 #include "common/text_file.h"
@@ -70,7 +71,7 @@ THarvTask::THarvTask(const std::string& FilterOrder, const std::string& InputFil
 {
     FTaskId = nextTaskId++;
     SetInputFile(InputFile);
-    FOutputFile = OutputFile;
+    SetOutputFile(OutputFile);
     FScriptEnvironment = std::make_shared<TAsifScriptEnvironment>();
 
     const auto values = settingLines(Settings);
@@ -131,6 +132,13 @@ void THarvTask::SetInputFile(const std::string& path)
 {
     if (!fileExists(path)) throw EHarvTaskException("The file \"" + path + "\" doesn't exist.");
     FInputFile = path;
+}
+
+void THarvTask::SetOutputFile(const std::string& path)
+{
+    if (path == FInputFile || vshared::sameFile(path, FInputFile))
+        throw EHarvTaskException("The project \"" + path + "\" would overwrite the video \"" + FInputFile + "\".");
+    FOutputFile = path;
 }
 
 std::string THarvTask::GetSettings() const

@@ -52,7 +52,8 @@ public:
     const std::string& InputFile() const { return FInputFile; }
     void SetInputFile(const std::string& path); // the file must exist
     const std::string& OutputFile() const { return FOutputFile; }
-    void SetOutputFile(const std::string& path) { FOutputFile = path; }
+    // The project must not be the video itself (in any spelling or through a link).
+    void SetOutputFile(const std::string& path);
     bool MTSafe() const;
     std::string ProjectType() const;
     int Priority() const;

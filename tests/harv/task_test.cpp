@@ -100,6 +100,27 @@ TEST(HarvTask, FilterOrderExchangesIntoPlace)
     }
 }
 
+TEST(HarvTask, TheProjectMayNotBeTheVideo)
+{
+    TestFolder folder;
+    vshared::IniFile ini;
+    THarvTaskList list("", &ini, nullptr, nineKinds());
+    const std::string a = folder.Video("a.avi", "x");
+    std::filesystem::create_symlink(a, folder.Path("link.avi"));
+    for (const std::string& output : {a, folder.Path("link.avi"), folder.Path(".") + "/a.avi"}) {
+        try {
+            list.AddTask(a, output, "Telecide=\r\n");
+            ADD_FAILURE() << output << ": accepted";
+        } catch (const EHarvTaskException& e) {
+            EXPECT_EQ(std::string(e.what()), "The project \"" + output + "\" would overwrite the video \"" + a + "\".");
+        }
+    }
+    EXPECT_EQ(list.Count(), 0);
+    list.AddTask(a, a + ".vpj", "Telecide=\r\n");
+    EXPECT_THROW(list.GetItem(0).SetOutputFile(folder.Path("link.avi")), EHarvTaskException);
+    EXPECT_EQ(list.GetItem(0).OutputFile(), a + ".vpj");
+}
+
 TEST(HarvTask, SettingsTextAndJobFileRoundTrip)
 {
     TestFolder folder;

@@ -99,8 +99,14 @@ TEST(ExportCommand, Failures)
     saveProject(dir, 10, [](Project&) {});
     fs::remove(dir.file("movie.avs"));
     EXPECT_EQ(runExport("'" + dir.file("movie.avs.vpj") + "' --plugin-dir '" + dir.path() + "'", &output), 1);
-    EXPECT_NE(output.find("Video source not found. Tried \"" + dir.file("movie.avs") + "\" and \"" +
-                          dir.file("movie.avs") + "\"."),
+    EXPECT_NE(output.find("Video source not found. Tried \"" + dir.file("movie.avs") + "\".\n"), std::string::npos)
+        << output;
+    // A project elsewhere that names its video by the stored path only.
+    fs::create_directory(dir.file("elsewhere"));
+    fs::copy_file(dir.file("movie.avs.vpj"), dir.file("elsewhere/p.vpj"));
+    EXPECT_EQ(runExport("'" + dir.file("elsewhere/p.vpj") + "' --plugin-dir '" + dir.path() + "'", &output), 1);
+    EXPECT_NE(output.find("Video source not found. Tried \"" + dir.file("elsewhere/p") + "\" and \"" +
+                          dir.file("movie.avs") + "\".\n"),
               std::string::npos)
         << output;
 }

@@ -91,7 +91,7 @@ void parsePlugins(const std::string& list, std::string& settings, std::string& f
         } else if (lastHasSettings && segment.find('=') == std::string::npos) {
             entries.back().second += "," + segment;
         } else {
-            throw std::invalid_argument("unknown plugin \"" + segment.substr(0, segment.find('=')) + "\"");
+            throw std::invalid_argument("unknown plugin \"" + vshared::echo(segment.substr(0, segment.find('='))) + "\"");
         }
     }
     for (const auto& [cls, text] : entries) {
@@ -237,7 +237,7 @@ Options parseOptions(const std::vector<std::string>& args)
             if (n.empty() || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1 || n.size() > 4)
                 throw std::invalid_argument("--jobs needs a number of 1 or more");
             o.jobs = std::stoi(n);
-        } else if (a.size() > 1 && a[0] == '-') throw std::invalid_argument("unknown option " + a);
+        } else if (a.size() > 1 && a[0] == '-') throw std::invalid_argument("unknown option " + vshared::echo(a));
         else o.videos.push_back(a);
     }
     if (o.videos.empty()) throw std::invalid_argument("no video given");

@@ -63,7 +63,7 @@ std::string videoPath(const std::string& projectPath, const std::string& storedP
     if (!derived.empty() && fs::is_regular_file(derived, ec)) return derived;
     if (!storedPath.empty() && fs::is_regular_file(storedPath, ec)) return storedPath;
     std::string tried;
-    for (const std::string& path : {derived, storedPath})
+    for (const std::string& path : {derived, storedPath == derived ? std::string() : storedPath})
         if (!path.empty()) tried += (tried.empty() ? " Tried \"" : " and \"") + vshared::echo(path, 1024) + "\"";
     throw std::runtime_error("Video source not found." + (tried.empty() ? std::string(" The project names no video.") : tried + "."));
 }

@@ -46,6 +46,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::fprintf(stderr, "velto-cli: unknown command \"%s\"\n\n", argv[1]);
+    std::fprintf(stderr, "velto-cli: unknown command \"%s\"\n\n", vshared::echo(argv[1]).c_str());
     return usage(stderr);
 }
