@@ -37,27 +37,35 @@ double toFloat(std::string_view text)
     throw EConvertError("'" + vshared::echo(text) + "' is not a valid floating point value");
 }
 
-// Reads every line of a list section with `parse`; an error keeps its type
-// and message and says where: section, line of the file and the line itself.
-template <class Parse>
-void readSectionLines(const vshared::IniDocument& doc, std::string_view section, Parse parse)
+// Rethrows the error being handled with its type and message and where it
+// happened: section, line of the file and the line itself.
+[[noreturn]] void rethrowAt(const vshared::IniDocument& doc, std::string_view section, std::string_view line)
 {
-    std::string_view current;
     auto where = [&](const std::exception& error) {
         return std::string(error.what()) + " in [" + std::string(section) + "], line " +
-               std::to_string(doc.lineNumber(current)) + ": \"" + vshared::echo(current) + "\"";
+               std::to_string(doc.lineNumber(line)) + ": \"" + vshared::echo(line) + "\"";
     };
     try {
-        for (std::string_view line : doc.sectionLines(section)) {
-            current = line;
-            parse(line);
-        }
+        throw;
     } catch (const ERangeError& error) {
         throw ERangeError(where(error));
     } catch (const EConvertError& error) {
         throw EConvertError(where(error));
     } catch (const EPresetError& error) {
         throw EPresetError(where(error));
+    }
+}
+
+// Reads every line of a list section with `parse`; errors say where.
+template <class Parse>
+void readSectionLines(const vshared::IniDocument& doc, std::string_view section, Parse parse)
+{
+    for (std::string_view line : doc.sectionLines(section)) {
+        try {
+            parse(line);
+        } catch (const Exception&) {
+            rethrowAt(doc, section, line);
+        }
     }
 }
 
@@ -474,7 +482,11 @@ std::vector<PresetLine> ReadPresetLines(const vshared::IniDocument& document)
         std::vector<std::string> fields = splitDelimited(line, oldLayout ? OldDelimiter : std::string_view(","));
         fields.resize(std::max<size_t>(fields.size(), 4));
         PresetLine preset;
-        preset.id = toInteger(fields[0]);
+        try {
+            preset.id = toInteger(fields[0]);
+        } catch (const Exception&) {
+            rethrowAt(document, "PRESETS", line);
+        }
         preset.name = fields[2];
         preset.body = replaceAll(fields[3], "^", "\r\n");
         // The older layout may carry its texts in quotes once more.
@@ -498,14 +510,20 @@ std::vector<std::unique_ptr<TCustomList>> ReadCustomLists(const vshared::IniDocu
         auto list = std::make_unique<TCustomList>(vshared::dequote(line(0)));
         list->FProcessing = vshared::dequote(line(1));
         list->FOutput = vshared::dequote(line(2));
-        int32_t method = toInteger(line(3));
-        if (method < 0 || method > 255) throw ERangeError();
-        list->FOutputMethod = uint8_t(method);
-        if (withRanges) {
-            for (size_t i = 4; i < lines.size(); ++i) {
+        try {
+            int32_t method = toInteger(line(3));
+            if (method < 0 || method > 255) throw ERangeError();
+            list->FOutputMethod = uint8_t(method);
+        } catch (const Exception&) {
+            rethrowAt(document, name, lines.size() > 3 ? lines[3] : std::string_view());
+        }
+        for (size_t i = 4; withRanges && i < lines.size(); ++i) {
+            try {
                 std::array<std::string_view, 2> f;
                 splitFields(lines[i], ",", f);
                 list->Add(fieldInteger(f, 0), fieldInteger(f, 1));
+            } catch (const Exception&) {
+                rethrowAt(document, name, lines[i]);
             }
         }
         lists.push_back(std::move(list));
