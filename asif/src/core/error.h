@@ -1,4 +1,5 @@
 #pragma once
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -25,5 +26,16 @@ public:
 };
 
 [[noreturn]] inline void fail(const std::string& message) { throw AsifError(message); }
+
+// The text a user sees for any exception: an engine error's own text, and a
+// plain sentence instead of the standard library's names for its failures.
+inline std::string messageOf(const std::exception& e)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return "Out of memory: the script or one of its filters needs more memory than the system can give";
+    if (dynamic_cast<const std::length_error*>(&e))
+        return "Out of memory: a value grew larger than the engine can hold";
+    return e.what();
+}
 
 } // namespace asif
