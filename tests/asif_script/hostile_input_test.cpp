@@ -137,6 +137,28 @@ TEST(HostileScripts, SpliceOfThousandsOfSectionsEvaluates)
     }
 }
 
+TEST(HostileScripts, ThousandsOfFreezeRangesStayShallow)
+{
+    // The editor writes one FreezeFrame line per freeze range.
+    Environment env;
+    env.setVar("src", Value(cached(testing_support::numberedClip(6000))));
+    std::string script = "src\n";
+    for (int k = 0; k < 3000; ++k)
+        script += "FreezeFrame(" + std::to_string(2 * k) + "," + std::to_string(2 * k) + "," + std::to_string(2 * k + 1) + ")\n";
+    // Later ranges see the frames the earlier ones made.
+    script += "FreezeFrame(100,109,120)\nFreezeFrame(120,120,130)\nFreezeFrame(105,105,100)\n";
+    ClipPtr clip = env.eval(script, "Eval").asClip();
+    EXPECT_LT(clip->chainDepth(), 10);
+    auto shown = [&](int n) { return clip->getFrame(n)->read(PLANAR_Y)[0]; };
+    EXPECT_EQ(shown(2), 3);
+    EXPECT_EQ(shown(3), 3);
+    EXPECT_EQ(shown(5998), 5999 % 256);
+    EXPECT_EQ(shown(105), 121); // 105 -> 100 -> 120 -> 121 (frame 120 shows 121)
+    EXPECT_EQ(shown(120), 131); // 120 -> 130 -> 131
+    EXPECT_EQ(shown(103), 121);
+    EXPECT_EQ(shown(125), 125);
+}
+
 // Audio of 16-bit mono samples: part k, sample i has the value 1000 k + i + 1.
 class NumberedAudioClip : public Clip {
 public:
@@ -233,6 +255,29 @@ TEST(HostileScripts, BytesThatAreNotScriptTextAreNamedWithTheirPlace)
     // Inside strings and comments any bytes are kept as written.
     Environment env;
     EXPECT_EQ(env.eval("# \xFF\x01\nx = \"\xFF\"\nx", "Eval").asString(), "\xFF");
+}
+
+TEST(HostileScripts, EchoedInputIsCutToAReadableLength)
+{
+    const std::string longName(100000, 'a');
+    const std::string cases[] = {
+        "x = " + longName,
+        longName + "(1)",
+        "String(1.5, \"%" + std::string(5000, 'q') + "\")",
+        "String(1.5, \"%" + std::string(5000, '\x01') + "\")",
+    };
+    for (const std::string& script : cases) {
+        Environment env;
+        const std::string error = errorOf(env, script);
+        EXPECT_LT(error.size(), 250u) << error.substr(0, 300);
+        EXPECT_NE(error.find("...\""), std::string::npos) << error.substr(0, 300);
+        EXPECT_EQ(error.find('\x01'), std::string::npos);
+    }
+    // A doubling string stops with a message instead of taking all memory.
+    Environment env;
+    EXPECT_NE(errorOf(env, "function D(string s, int n) {\n  return n == 0 ? s : D(s + s, n - 1)\n}\nD(\"ab\", 40)")
+                  .find("longer than 64 MiB"),
+              std::string::npos);
 }
 
 TEST(HostileScripts, MemoryExhaustionIsAMessageWithItsPlace)

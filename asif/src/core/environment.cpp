@@ -70,7 +70,7 @@ void setChainDepth(std::string_view name, const ClipPtr& result, const std::vect
     }
     if (result->chainDepth() == 0) result->setChainDepth(below + 1);
     if (result->chainDepth() > maxClipChainDepth)
-        throw AsifError("Script error: \"" + std::string(name) + "\" would make a chain of more than " +
+        throw AsifError("Script error: \"" + echoed(name) + "\" would make a chain of more than " +
                         std::to_string(maxClipChainDepth) + " filters, too deep to fetch frames through");
 }
 
@@ -86,7 +86,7 @@ Value Environment::call(std::string_view name, const std::vector<Argument>& args
     const std::vector<FunctionDef>* tables[] = {scriptFunctions_.find(name), pluginFunctions_.find(name),
                                                 builtinFunctions().find(name)};
     if (!tables[0] && !tables[1] && !tables[2])
-        throw AsifError("Script error: there is no function named \"" + std::string(name) + "\"");
+        throw AsifError("Script error: there is no function named \"" + echoed(name) + "\"");
 
     auto tryAll = [&](const std::vector<Argument>& written, Value& result) {
         std::vector<Value> bound;
@@ -124,10 +124,10 @@ Value Environment::call(std::string_view name, const std::vector<Argument>& args
                 for (const Parameter& p : def.params) known = known || (p.optional && equalsNoCase(p.name, arg.name));
         }
         if (!known)
-            throw AsifError("Script error: " + std::string(name) + " does not have a named argument \"" + arg.name +
+            throw AsifError("Script error: " + echoed(name) + " does not have a named argument \"" + echoed(arg.name) +
                             "\"");
     }
-    throw AsifError("Script error: Invalid arguments to function \"" + std::string(name) + "\"");
+    throw AsifError("Script error: Invalid arguments to function \"" + echoed(name) + "\"");
 }
 
 void Environment::defineScriptFunction(std::string_view name, std::vector<Parameter> params, NativeFunction body)

@@ -153,7 +153,7 @@ Value Evaluator::evaluateVariable(const Expr& e)
 {
     if (const Value* v = env_.findVariable(e.name)) return *v;
     if (equalsNoCase(e.name, "last")) return Value(); // predefined, starts undefined
-    if (!env_.functionExists(e.name)) fail("I don't know what \"" + e.name + "\" means");
+    if (!env_.functionExists(e.name)) fail("I don't know what \"" + echoed(e.name) + "\" means");
     // A call without arguments, else with last.
     Value last = currentLast();
     return env_.call(e.name, {}, &last);
