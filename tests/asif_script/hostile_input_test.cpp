@@ -69,7 +69,9 @@ TEST(HostileScripts, DeepNestingEndsInAScriptError)
     for (const DepthCase& c : cases) {
         SCOPED_TRACE(c.title);
         Environment env;
-        const std::string error = errorOf(env, c.script);
+        // On a thread of its own, as the collector's workers build chains.
+        std::string error;
+        std::thread([&] { error = errorOf(env, c.script); }).join();
         EXPECT_NE(error.find(c.message), std::string::npos) << error.substr(0, 300);
         EXPECT_NE(error.find("line "), std::string::npos) << "no location: " << error.substr(0, 300);
         // The environment is still usable afterwards.
@@ -355,6 +357,9 @@ TEST_F(HostileFiles, OnlyRegularFilesOfReasonableSizeAreRead)
          "FieldDeinterlace: can't open ovr file \"" + missing + "\": no such file"},
         {"MPEG2Source of /dev/zero", "MPEG2Source(\"/dev/zero\")",
          "MPEG2Source: can't open \"/dev/zero\": it is not a regular file"},
+        {"FFVideoSource of /dev/urandom", "FFVideoSource(\"/dev/urandom\")",
+         "FFVideoSource: can't open \"/dev/urandom\": it is not a regular file"},
+        {"WavSource of a pipe", "WavSource(\"" + fifo + "\")", "WavSource: \"" + fifo + "\" is not a regular file"},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.title);
