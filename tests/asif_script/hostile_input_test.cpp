@@ -370,6 +370,19 @@ TEST_F(HostileFiles, OnlyRegularFilesOfReasonableSizeAreRead)
     }
 }
 
+TEST_F(HostileFiles, ALargeScriptImportingItselfStopsBeforeMemoryRunsOut)
+{
+    const std::string self = path("self.avs");
+    write("self.avs", "# " + std::string(size_t(60) << 20, 'x') + "\nImport(\"" + self + "\")\n");
+    Environment env;
+    const std::string error = errorOf(env, "Import(\"" + self + "\")");
+    EXPECT_NE(error.find("the scripts imported within one another exceed 256 MiB"), std::string::npos)
+        << error.substr(0, 300);
+    // The bound is released as the imports end.
+    const std::string small = write("small.avs", "42");
+    EXPECT_EQ(env.eval("Import(\"" + small + "\")", "Eval").asInt(), 42);
+}
+
 TEST_F(HostileFiles, EmptyScriptsImportAsNothing)
 {
     // An empty file is a valid script without a value; the caller that needs

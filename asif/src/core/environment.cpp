@@ -145,6 +145,18 @@ Value Environment::eval(std::string_view text, const std::string& unit) { return
 Value Environment::importFile(const std::string& path)
 {
     const std::string text = readWholeFile(path, "Import: couldn't open \"" + path + "\"");
+    // Imports that import again hold every text at once: bound their sum, so
+    // that a large file importing itself fails instead of exhausting memory.
+    constexpr size_t maxNestedImportBytes = size_t(256) << 20;
+    static thread_local size_t nestedImportBytes = 0;
+    if (nestedImportBytes + text.size() > maxNestedImportBytes)
+        throw AsifError("Import: couldn't open \"" + path + "\": the scripts imported within one another exceed " +
+                        std::to_string(maxNestedImportBytes >> 20) + " MiB");
+    struct Held {
+        size_t bytes;
+        Held(size_t b) : bytes(b) { nestedImportBytes += bytes; }
+        ~Held() { nestedImportBytes -= bytes; }
+    } held{text.size()};
 
     namespace fs = std::filesystem;
     std::error_code ec;
