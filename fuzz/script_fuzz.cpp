@@ -1,12 +1,13 @@
 // Feeds arbitrary text to the script parser and interpreter, then asks the
 // resulting clip for a few frames. Video sources, plugins and files are kept
 // out: the source functions are replaced by small blank clips, and a text
-// naming a path (a '/' or '\') is skipped, so files are only made and read in
-// a private scratch folder.
+// that may name a path with a '/' is skipped, so files are only made and read
+// in a private scratch folder.
 #include "core/environment.h"
 #include "core/error.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -40,13 +41,22 @@ struct Scratch {
     }
 };
 
+// A '/' that may start or continue a path (division "a / b", "/*" comments
+// and "/ (" stay in play).
+bool namesAPath(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '/' && (i + 1 == text.size() || text[i + 1] == '\0' || !std::strchr(" \t*(", text[i + 1]))) return true;
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Scratch scratch;
     std::string text(reinterpret_cast<const char*>(data), size);
-    if (text.find_first_of("/\\") != std::string::npos) return 0;
+    if (namesAPath(text)) return 0;
     asif::Environment env;
     env.eval(kStandIns, "prologue");
     try {

@@ -1,6 +1,6 @@
 /* block */ [* nested [* comment *] *]
 global g = 3
-x = g * 2 + 1 - 4 / 2 % 3
+x = g * 2 + 1 - 4 / 2 % 3 / (1)
 s = "a" + """b"c""" + String(1.5, "%.3f")
 b = x > 2 && x < 10 || !false ? yes : no
 try {
