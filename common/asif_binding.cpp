@@ -75,9 +75,10 @@ AVSValueStruct TAsifScriptEnvironment::InvokeOwned(const std::string& command)
     }
     AVSValueStruct result{};
     ::Invoke(&result, command.c_str(), FEnv);
-    if (result.Errors == 1)
-        throw EInvokeFailed("Failed to invoke \"" + command + "\"\r\n" +
-                            vshared::errorMessage(result.StringVal ? result.StringVal : ""));
+    if (result.Errors == 1) {
+        std::string engineText = vshared::errorMessage(result.StringVal ? result.StringVal : "");
+        throw EInvokeFailed("Failed to invoke \"" + command + "\"\r\n" + engineText, engineText);
+    }
     return result;
 }
 
@@ -94,7 +95,14 @@ AVSValueStruct TAsifScriptEnvironment::Invoke(const std::string& command)
 IAsifClipPtr TAsifScriptEnvironment::InvokeWithClipResult(const std::string& command)
 {
     AVSValueStruct result = InvokeOwned(command);
-    if (result.AVSType != ASIF_TYPE_CLIP) throw EInvokeFailed("Clip not returned for \"" + command + "\"");
+    if (result.AVSType != ASIF_TYPE_CLIP) {
+        static const char* const kinds[] = {"nothing", "a clip", "a bool", "an int", "a float", "a string"};
+        const int type = result.AVSType;
+        std::string detail = std::string(": it gave ") + (type >= 0 && type < 6 ? kinds[type] : "no clip");
+        if ((command == "Import" || command == "Eval") && type == ASIF_TYPE_UNDEFINED)
+            detail += " (the script is empty, or its last statement is an assignment or a definition)";
+        throw EInvokeFailed("Clip not returned for \"" + command + "\"" + detail);
+    }
     return std::make_shared<TAsifClip>(result.ClipVal);
 }
 

@@ -15,6 +15,16 @@ public:
 class EInvokeFailed : public EAsifException {
 public:
     using EAsifException::EAsifException;
+    EInvokeFailed(const std::string& message, std::string engineText)
+        : EAsifException(message), FEngineText(std::move(engineText))
+    {
+    }
+    // The engine's own text of a failed call, e.g. "<what>\n(<file>, line L)",
+    // for a front end that shows it without the "Failed to invoke" line.
+    const std::string& EngineText() const { return FEngineText; }
+
+private:
+    std::string FEngineText;
 };
 class EInitializationFailed : public EAsifException {
 public:

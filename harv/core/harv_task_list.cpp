@@ -54,6 +54,14 @@ int THarvTaskList::LoadTasks(const std::string& FileName, std::string& Errors)
     int count = projects;
     for (int i = 0; i < projects; ++i) {
         const std::string section = "Project" + std::to_string(i);
+        if (!file.hasSection(section)) {
+            // Jobs are numbered without gaps: the rest of the count names no job
+            // (a damaged count must not run on for billions of rounds).
+            count -= projects - i;
+            Errors += "[" + section + "] is missing: " + std::to_string(projects - i) +
+                      " of the jobs the file counts are not in it. Failed to load task.\r\n";
+            break;
+        }
         const std::vector<std::string> lines = file.sectionLines(section);
         std::string settings;
         for (size_t k = 3; k < lines.size(); ++k) {

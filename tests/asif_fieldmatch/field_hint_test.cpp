@@ -85,7 +85,7 @@ TEST(FieldHint, ReportsFileProblems)
     };
     const Case cases[] = {
         {"", "FieldHint: requires option 'ovr'"},
-        {scratchPath("missing.txt"), "FieldHint: can't open ovr file"},
+        {scratchPath("missing.txt"), "FieldHint: can't open ovr file \"" + scratchPath("missing.txt") + "\": no such file"},
         {writeFile("bad1.txt", "0,0,-\n1;1\n"), "FieldHint: can't parse override entry 2"},
         {writeFile("bad2.txt", "0,0,x\n"), "FieldHint: can't parse override entry 1"},
         {writeFile("bad3.txt", "0\n"), "FieldHint: can't parse override entry 1"},

@@ -381,5 +381,6 @@ TEST(Telecide, RejectsWrongInput)
     expectError(testing_support::numberedClip(3, 64, 16), s, "Telecide: bad y0/y1 values");
     s = {};
     s.ovr = scratchPath("none.txt");
-    expectError(testing_support::numberedClip(3, 64, 16), s, "Telecide: can't open ovr file");
+    expectError(testing_support::numberedClip(3, 64, 16), s,
+                "Telecide: can't open ovr file \"" + s.ovr + "\": no such file");
 }

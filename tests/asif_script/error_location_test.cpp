@@ -175,9 +175,15 @@ TEST(ErrorLocationDetails, DeepNestingIsAParseError)
     std::string deep = "x = " + std::string(5000, '(') + "1" + std::string(5000, ')');
     std::string error = errorOf(env, deep);
     EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+    // A long chain of one operator level is no deeper than one step (the
+    // editor splices thousands of sections with "+"); a long chain of
+    // method calls is.
     std::string longSum = "x = 1";
     for (int i = 0; i < 5000; ++i) longSum += "+1";
-    error = errorOf(env, longSum);
+    EXPECT_EQ(env.eval(longSum + "\nx", "Eval").asInt(), 5001);
+    std::string longChain = "x = \"\"";
+    for (int i = 0; i < 5000; ++i) longChain += ".String";
+    error = errorOf(env, longChain);
     EXPECT_NE(error.find("expression too long"), std::string::npos) << error;
 }
 

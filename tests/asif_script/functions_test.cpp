@@ -199,7 +199,7 @@ TEST_F(ScriptFiles, ImportRunsFilesInTheCallersScope)
     EXPECT_EQ(env.eval("Import(\"" + lib + "\", \"" + other + "\")", "Eval").asString(), "other");
     std::string missing = (dir / "none.avs").string();
     EXPECT_EQ(errorOf(env, "x = 1\nImport(\"" + missing + "\")"),
-              "Import: couldn't open \"" + missing + "\"\n(Eval, line 2)");
+              "Import: couldn't open \"" + missing + "\": no such file\n(Eval, line 2)");
 }
 
 TEST_F(ScriptFiles, EvalNamesItsUnit)

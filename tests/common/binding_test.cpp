@@ -53,10 +53,24 @@ TEST(Binding, ClipNotReturnedAndPluginErrors)
     env.CharArg(std::string(TEST_PLUGIN_DIR) + "common_test_plugin.so");
     env.Invoke("LoadPlugin");
     EXPECT_EQ(env.Invoke("PluginAnswer").IntVal, 42);
-    EXPECT_EQ(messageOf([&] { env.InvokeWithClipResult("PluginAnswer"); }), "Clip not returned for \"PluginAnswer\"");
+    EXPECT_EQ(messageOf([&] { env.InvokeWithClipResult("PluginAnswer"); }),
+              "Clip not returned for \"PluginAnswer\": it gave an int");
     env.CharArg("/nonexistent/plugin.so");
     EXPECT_EQ(messageOf([&] { env.Invoke("LoadPlugin"); }),
               "Failed to invoke \"LoadPlugin\"\r\nLoadPlugin: unable to load \"/nonexistent/plugin.so\"");
+    // The engine's own text is kept apart for front ends that show it alone.
+    env.CharArg("/nonexistent/plugin.so");
+    try {
+        env.Invoke("LoadPlugin");
+        ADD_FAILURE();
+    } catch (const EInvokeFailed& e) {
+        EXPECT_EQ(e.EngineText(), "LoadPlugin: unable to load \"/nonexistent/plugin.so\"");
+    }
+    // An empty script gives no clip, and the message says why that may be.
+    env.CharArg("");
+    EXPECT_EQ(messageOf([&] { env.InvokeWithClipResult("Eval"); }),
+              "Clip not returned for \"Eval\": it gave nothing (the script is empty, or its last statement is an "
+              "assignment or a definition)");
 }
 
 TEST(FrameTransfer, CopyAndWeaveFlipRgbRows)

@@ -182,6 +182,9 @@ TEST(HarvTaskList, JobFileVersionsAndFailedJobs)
     EXPECT_EQ(errors, "The file \"" + gone + "\" doesn't exist. Failed to load task.\r\n"
                       "'$XY' is not a valid integer value (a settings text is two hexadecimal digits per byte) in the "
                       "settings of Telecide: \"XYZ\" Failed to load task.\r\n");
+    // A damaged count (found by fuzzing: it ran on for minutes) ends at the first missing job.
+    EXPECT_EQ(load("[MAIN]\r\nVersion=22\r\nProjectCount=2000000000\r\n\r\n" + job, errors), 1);
+    EXPECT_EQ(errors, "[Project1] is missing: 1999999999 of the jobs the file counts are not in it. Failed to load task.\r\n");
 }
 
 TEST(HarvTaskList, LimitsAndStatusRules)

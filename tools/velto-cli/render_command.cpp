@@ -111,7 +111,14 @@ int renderCommand(const std::vector<std::string>& args)
 
     TAsifScriptEnvironment env;
     env.CharArg(std::filesystem::absolute(script).string());
-    IAsifClipPtr clip = env.InvokeWithClipResult("Import");
+    // The script's own error leads: what went wrong and where in the script.
+    IAsifClipPtr clip;
+    try {
+        clip = env.InvokeWithClipResult("Import");
+    } catch (const EInvokeFailed& e) {
+        if (e.EngineText().empty()) throw;
+        throw std::runtime_error(e.EngineText());
+    }
     VideoInfo vi = clip->GetVideoInfo();
     if (vi.width <= 0 || vi.num_frames <= 0) throw std::runtime_error("the script's clip has no video");
     const bool yuy2 = (vi.pixel_type & CS_YUY2) == CS_YUY2;

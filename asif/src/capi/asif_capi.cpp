@@ -113,7 +113,7 @@ void Invoke(AVSValueStruct* result, const char* name, AsifEnvironment* env)
         *result = AVSValueStruct{};
         result->Errors = 1;
         result->AVSType = ASIF_TYPE_STRING;
-        result->StringVal = env->env.saveString(e.what());
+        result->StringVal = env->env.saveString(asif::messageOf(e));
     }
 }
 
@@ -138,7 +138,7 @@ AsifVideoFrame* GetFrame(int32_t n, AsifClip* clip)
     try {
         return new AsifVideoFrame{clip->clip->getFrame(n)};
     } catch (const std::exception& e) {
-        lastError = e.what();
+        lastError = asif::messageOf(e);
         return nullptr;
     }
 }
@@ -149,7 +149,7 @@ uint8_t GetParity(int32_t n, AsifClip* clip)
     try {
         return clip->clip->getParity(n);
     } catch (const std::exception& e) {
-        lastError = e.what();
+        lastError = asif::messageOf(e);
         return 0;
     }
 }
@@ -160,7 +160,7 @@ void GetAudio(void* buffer, int64_t start, int64_t count, AsifClip* clip)
     try {
         clip->clip->getAudio(buffer, start, count);
     } catch (const std::exception& e) {
-        lastError = e.what();
+        lastError = asif::messageOf(e);
     }
 }
 

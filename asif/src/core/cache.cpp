@@ -19,6 +19,8 @@ public:
         capacity_ = std::clamp<size_t>(kMaxBytes / frameBytes, 2, kMaxFrames);
     }
 
+    const ClipPtr& child() const { return child_; }
+
 protected:
     FramePtr frame(int n) override
     {
@@ -61,7 +63,16 @@ private:
 ClipPtr cached(ClipPtr clip)
 {
     if (!clip || !hasVideo(clip->vi()) || dynamic_cast<CacheClip*>(clip.get())) return clip;
-    return std::make_shared<CacheClip>(std::move(clip));
+    const int depth = clip->chainDepth();
+    auto cache = std::make_shared<CacheClip>(std::move(clip));
+    cache->setChainDepth(depth);
+    return cache;
+}
+
+ClipPtr uncached(const ClipPtr& clip)
+{
+    if (auto* cache = dynamic_cast<CacheClip*>(clip.get())) return cache->child();
+    return clip;
 }
 
 } // namespace asif

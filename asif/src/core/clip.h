@@ -20,6 +20,12 @@ public:
     // Fills count audio frames (all channels) from sample start; silence beyond the end.
     void getAudio(void* buffer, int64_t start, int64_t count);
 
+    // How many clips deep the chain below this one is, itself included (a
+    // source is 1). Frame requests recurse down the chain, so the
+    // environment bounds it; 0 until the clip or the environment sets it.
+    int chainDepth() const { return chainDepth_; }
+    void setChainDepth(int depth) { chainDepth_ = depth; }
+
 protected:
     explicit Clip(const VideoInfo& vi) : vi_(vi) {}
     virtual FramePtr frame(int n) = 0;           // n is valid
@@ -27,6 +33,7 @@ protected:
     virtual void audio(void* buffer, int64_t start, int64_t count); // default: silence
 
     VideoInfo vi_;
+    int chainDepth_ = 0;
 };
 
 using ClipPtr = std::shared_ptr<Clip>;

@@ -1,9 +1,11 @@
 #include "core/environment.h"
 #include "capi/handles.h"
 #include "core/error.h"
+#include "core/file_reading.h"
 #include "filters/builtins.h"
 #include "script/interpreter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <dlfcn.h>
 #include <filesystem>
@@ -52,6 +54,28 @@ Environment::~Environment()
     for (void* h : pluginHandles_) dlclose(h);
 }
 
+namespace {
+
+// A new clip made by a built-in or plugin function sits one level above its
+// deepest clip argument, unless it set its own depth (a splice that took over
+// the parts of spliced arguments).
+void setChainDepth(std::string_view name, const ClipPtr& result, const std::vector<Argument>& args)
+{
+    if (!result) return;
+    int below = 0;
+    for (const Argument& arg : args) {
+        if (!arg.value.isClip() || !arg.value.asClip()) continue;
+        if (uncached(arg.value.asClip()) == uncached(result)) return; // handed back unchanged
+        below = std::max(below, arg.value.asClip()->chainDepth());
+    }
+    if (result->chainDepth() == 0) result->setChainDepth(below + 1);
+    if (result->chainDepth() > maxClipChainDepth)
+        throw AsifError("Script error: \"" + echoed(name) + "\" would make a chain of more than " +
+                        std::to_string(maxClipChainDepth) + " filters, too deep to fetch frames through");
+}
+
+} // namespace
+
 bool Environment::functionExists(std::string_view name) const
 {
     return scriptFunctions_.exists(name) || pluginFunctions_.exists(name) || builtinFunctions().exists(name);
@@ -62,7 +86,7 @@ Value Environment::call(std::string_view name, const std::vector<Argument>& args
     const std::vector<FunctionDef>* tables[] = {scriptFunctions_.find(name), pluginFunctions_.find(name),
                                                 builtinFunctions().find(name)};
     if (!tables[0] && !tables[1] && !tables[2])
-        throw AsifError("Script error: there is no function named \"" + std::string(name) + "\"");
+        throw AsifError("Script error: there is no function named \"" + echoed(name) + "\"");
 
     auto tryAll = [&](const std::vector<Argument>& written, Value& result) {
         std::vector<Value> bound;
@@ -71,7 +95,10 @@ Value Environment::call(std::string_view name, const std::vector<Argument>& args
             for (const FunctionDef& def : *tables[t]) {
                 if (!bindArguments(def.params, written, bound)) continue;
                 result = def.call(Args(&def.params, std::move(bound)), *this);
-                if (t > 0 && result.isClip()) result = Value(cached(result.asClip()));
+                if (t > 0 && result.isClip()) {
+                    setChainDepth(name, result.asClip(), written);
+                    result = Value(cached(result.asClip()));
+                }
                 return true;
             }
         }
@@ -97,10 +124,10 @@ Value Environment::call(std::string_view name, const std::vector<Argument>& args
                 for (const Parameter& p : def.params) known = known || (p.optional && equalsNoCase(p.name, arg.name));
         }
         if (!known)
-            throw AsifError("Script error: " + std::string(name) + " does not have a named argument \"" + arg.name +
+            throw AsifError("Script error: " + echoed(name) + " does not have a named argument \"" + echoed(arg.name) +
                             "\"");
     }
-    throw AsifError("Script error: Invalid arguments to function \"" + std::string(name) + "\"");
+    throw AsifError("Script error: Invalid arguments to function \"" + echoed(name) + "\"");
 }
 
 void Environment::defineScriptFunction(std::string_view name, std::vector<Parameter> params, NativeFunction body)
@@ -117,10 +144,19 @@ Value Environment::eval(std::string_view text, const std::string& unit) { return
 
 Value Environment::importFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw AsifError("Import: couldn't open \"" + path + "\"");
-    std::stringstream ss;
-    ss << in.rdbuf();
+    const std::string text = readWholeFile(path, "Import: couldn't open \"" + path + "\"");
+    // Imports that import again hold every text at once: bound their sum, so
+    // that a large file importing itself fails instead of exhausting memory.
+    constexpr size_t maxNestedImportBytes = size_t(256) << 20;
+    static thread_local size_t nestedImportBytes = 0;
+    if (nestedImportBytes + text.size() > maxNestedImportBytes)
+        throw AsifError("Import: couldn't open \"" + path + "\": the scripts imported within one another exceed " +
+                        std::to_string(maxNestedImportBytes >> 20) + " MiB");
+    struct Held {
+        size_t bytes;
+        Held(size_t b) : bytes(b) { nestedImportBytes += bytes; }
+        ~Held() { nestedImportBytes -= bytes; }
+    } held{text.size()};
 
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -135,7 +171,7 @@ Value Environment::importFile(const std::string& path)
             if (!dir.empty()) fs::current_path(dir, e);
         }
     } restore{previous};
-    return runScript(*this, ss.str(), path);
+    return runScript(*this, text, path);
 }
 
 namespace {

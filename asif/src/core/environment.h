@@ -77,7 +77,14 @@ private:
 // The table of every built-in function (filled once).
 const FunctionTable& builtinFunctions();
 
-// Wraps a clip in a small frame cache unless it is one already.
+// Wraps a clip in a small frame cache unless it is one already; the cache
+// keeps the clip's chain depth.
 ClipPtr cached(ClipPtr clip);
+// The clip behind a frame cache (the clip itself when it has none).
+ClipPtr uncached(const ClipPtr& clip);
+
+// The deepest chain of clips a script may build: frame requests recurse
+// through every clip of a chain and must fit the stack of any thread.
+constexpr int maxClipChainDepth = 1000;
 
 } // namespace asif

@@ -71,6 +71,10 @@ size_t bufferBytes(const int* pitch, const int* rows, int planes)
 
 Frame::Frame(int width, int height, int32_t pixelType) : width_(width), height_(height), pixelType_(pixelType)
 {
+    // Beyond any real video; also keeps row sizes and pitches within int.
+    if (width < 0 || height < 0 || width > maxFrameDimension || height > maxFrameDimension)
+        throw AsifError("Frame size " + std::to_string(width) + "x" + std::to_string(height) +
+                        " is out of range: width and height must be at most " + std::to_string(maxFrameDimension));
     VideoInfo vi{};
     vi.width = width;
     vi.height = height;

@@ -6,12 +6,15 @@
 
 namespace asif {
 
+// The largest width or height of a frame, in pixels.
+constexpr int maxFrameDimension = 32768;
+
 // A picture in one of the engine's pixel types. Planes are 64-byte aligned.
 // Frames are shared and read-only once delivered; a filter that changes
 // pixels writes into a new frame or one it holds exclusively (see makeWritable).
 class Frame {
 public:
-    Frame(int width, int height, int32_t pixelType);
+    Frame(int width, int height, int32_t pixelType); // throws AsifError beyond maxFrameDimension
     ~Frame();
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;

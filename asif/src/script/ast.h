@@ -21,10 +21,10 @@ enum class ExprKind {
     Variable, // a bare identifier: variable, else a call without arguments
     Call,     // F(args) or a method call a.F(args) / a.F
     Unary,
-    Binary,
+    Binary,  // a chain of one level, left to right: a + b - c ...
     Compare, // a chain a < b <= c ...
-    And,
-    Or,
+    And,     // a && b && ...
+    Or,      // a || b || ...
     Ternary,
 };
 
@@ -37,7 +37,7 @@ struct Expr {
     std::string name;                  // variable or function name as written
     std::vector<ExprPtr> operands;     // children; for a method call the object comes first
     std::vector<std::string> argNames; // Call: one per operand, empty when positional
-    std::vector<Op> ops;               // Unary/Binary: one; Compare: one between each pair
+    std::vector<Op> ops;               // Unary: one; Binary/Compare: one between each pair
     bool method = false;               // Call written as a.F: no implicit last
     int depth = 1;                     // height of the tree below, to bound recursion
 };

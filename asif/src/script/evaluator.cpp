@@ -9,6 +9,24 @@ namespace {
 constexpr int maxNesting = 400;
 thread_local int nesting = 0;
 
+// Bounds the recursion of expression evaluation on this thread across
+// function calls (each expression alone is bounded by the parser).
+constexpr int maxEvaluationDepth = 4000;
+thread_local int evaluationDepth = 0;
+
+class EvaluationDepthGuard {
+public:
+    EvaluationDepthGuard()
+    {
+        if (evaluationDepth >= maxEvaluationDepth)
+            fail("Script error: expressions and function calls nested too deeply");
+        ++evaluationDepth;
+    }
+    ~EvaluationDepthGuard() { --evaluationDepth; }
+    EvaluationDepthGuard(const EvaluationDepthGuard&) = delete;
+    EvaluationDepthGuard& operator=(const EvaluationDepthGuard&) = delete;
+};
+
 class ScopeGuard {
 public:
     ScopeGuard(Environment& env, Scope& scope) : env_(env) { env_.pushScope(scope); }
@@ -47,7 +65,7 @@ Evaluator::Outcome Evaluator::runBlock(const std::vector<Statement>& block)
         } catch (const LocatedError&) {
             throw; // located by the innermost statement
         } catch (const std::exception& e) {
-            throw LocatedError(std::string(e.what()) + "\n(" + unit_ + ", line " + std::to_string(s.endLine) + ")");
+            throw LocatedError(messageOf(e) + "\n(" + unit_ + ", line " + std::to_string(s.endLine) + ")");
         }
         if (out.returned) break;
     }
@@ -83,7 +101,7 @@ void Evaluator::runStatement(const Statement& s, Outcome& out)
         try {
             out = runBlock(s.body);
         } catch (const std::exception& e) {
-            env_.currentScope().vars[s.name] = Value(std::string(e.what()));
+            env_.currentScope().vars[s.name] = Value(messageOf(e));
             out = runBlock(s.handler);
         }
         return;
@@ -98,6 +116,7 @@ Value Evaluator::currentLast() const
 
 Value Evaluator::evaluate(const Expr& e)
 {
+    EvaluationDepthGuard guard;
     switch (e.kind) {
     case ExprKind::Literal: return e.literal;
     case ExprKind::Variable: return evaluateVariable(e);
@@ -114,11 +133,13 @@ Value Evaluator::evaluate(const Expr& e)
         return Value(true);
     }
     case ExprKind::And:
-        if (!requireBool(evaluate(*e.operands[0]), "&&")) return Value(false);
-        return Value(requireBool(evaluate(*e.operands[1]), "&&"));
+        for (const ExprPtr& operand : e.operands)
+            if (!requireBool(evaluate(*operand), "&&")) return Value(false);
+        return Value(true);
     case ExprKind::Or:
-        if (requireBool(evaluate(*e.operands[0]), "||")) return Value(true);
-        return Value(requireBool(evaluate(*e.operands[1]), "||"));
+        for (const ExprPtr& operand : e.operands)
+            if (requireBool(evaluate(*operand), "||")) return Value(true);
+        return Value(false);
     case ExprKind::Ternary: {
         Value cond = evaluate(*e.operands[0]);
         if (!cond.isBool()) fail("Evaluate: left of '?' must be boolean (true/false)");
@@ -132,7 +153,7 @@ Value Evaluator::evaluateVariable(const Expr& e)
 {
     if (const Value* v = env_.findVariable(e.name)) return *v;
     if (equalsNoCase(e.name, "last")) return Value(); // predefined, starts undefined
-    if (!env_.functionExists(e.name)) fail("I don't know what \"" + e.name + "\" means");
+    if (!env_.functionExists(e.name)) fail("I don't know what \"" + echoed(e.name) + "\" means");
     // A call without arguments, else with last.
     Value last = currentLast();
     return env_.call(e.name, {}, &last);
@@ -151,11 +172,15 @@ Value Evaluator::evaluateCall(const Expr& e)
 Value Evaluator::evaluateBinary(const Expr& e)
 {
     Value a = evaluate(*e.operands[0]);
-    Value b = evaluate(*e.operands[1]);
-    Op op = e.ops[0];
-    if (a.isClip() && b.isClip() && (op == Op::Add || op == Op::Splice))
-        return env_.call(op == Op::Add ? "UnalignedSplice" : "AlignedSplice", {{"", a}, {"", b}});
-    return applyBinary(op, a, b);
+    for (size_t i = 0; i < e.ops.size(); ++i) {
+        Value b = evaluate(*e.operands[i + 1]);
+        const Op op = e.ops[i];
+        if (a.isClip() && b.isClip() && (op == Op::Add || op == Op::Splice))
+            a = env_.call(op == Op::Add ? "UnalignedSplice" : "AlignedSplice", {{"", a}, {"", b}});
+        else
+            a = applyBinary(op, a, b);
+    }
+    return a;
 }
 
 void defineFunction(Environment& env, std::shared_ptr<const FunctionDecl> decl)

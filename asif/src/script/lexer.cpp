@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 
 namespace asif::script {
 
@@ -11,6 +12,28 @@ namespace {
 bool isIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool isIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the well-formed UTF-8 sequence of a non-ASCII character at the
+// start of text, 0 when the bytes are not one.
+size_t utf8SequenceLength(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    size_t length = 0;
+    uint32_t cp = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2, cp = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, cp = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, cp = lead & 0x07;
+    else return 0;
+    if (text.size() < length) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
 
 class Reader {
 public:
@@ -203,6 +226,23 @@ private:
         fail("unterminated string", t.line, t.column);
     }
 
+    // What stands at the current position where no token may start: a
+    // printable character as itself, anything else by its byte value.
+    std::string describeUnexpected() const
+    {
+        const auto byte = static_cast<unsigned char>(src_[pos_]);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", byte);
+        if (byte == 0) return std::string("unexpected NUL byte (") + hex + ")";
+        if (byte < 0x80) {
+            if (std::isprint(byte)) return std::string("unexpected character '") + char(byte) + "'";
+            return std::string("unexpected control character ") + hex;
+        }
+        const size_t length = utf8SequenceLength(src_.substr(pos_));
+        if (length == 0) return std::string("invalid UTF-8: unexpected byte ") + hex;
+        return "unexpected character '" + std::string(src_.substr(pos_, length)) + "'";
+    }
+
     void readIdentifier(Token& t)
     {
         size_t start = pos_;
@@ -224,10 +264,7 @@ private:
         }
         char c = src_[pos_];
         static const std::string_view single = "+-*/%<>!?:.,(){}=\\";
-        if (single.find(c) == std::string_view::npos) {
-            std::string shown = std::isprint(static_cast<unsigned char>(c)) ? std::string(1, c) : "?";
-            fail("unexpected character '" + shown + "'", t.line, t.column);
-        }
+        if (single.find(c) == std::string_view::npos) fail(describeUnexpected(), t.line, t.column);
         t.text = std::string(1, c);
         ++pos_;
     }

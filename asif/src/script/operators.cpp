@@ -26,7 +26,13 @@ Value applyBinary(Op op, const Value& a, const Value& b)
     case Op::Add:
         if (ints) return Value(wrap(int64_t(a.asInt()) + b.asInt()));
         if (numbers) return Value(a.asFloat() + b.asFloat());
-        if (a.isString() && b.isString()) return Value(a.asString() + b.asString());
+        if (a.isString() && b.isString()) {
+            // Far beyond any real text; a doubling loop stops here instead of exhausting memory.
+            constexpr size_t maxStringBytes = size_t(64) << 20;
+            if (a.asString().size() + b.asString().size() > maxStringBytes)
+                fail("Evaluate: the string made by '+' would be longer than 64 MiB");
+            return Value(a.asString() + b.asString());
+        }
         fail("Evaluate: operands of '+' must both be numbers, strings, or clips");
     case Op::Splice: fail("Evaluate: operands of '++' must both be clips");
     case Op::Sub:

@@ -146,6 +146,7 @@ private:
 
     std::vector<Statement> parseBlock(Program& program)
     {
+        NestingGuard guard(*this, "blocks nested too deeply");
         expect("{");
         std::vector<Statement> body = parseStatements(true, program);
         expect("}");
@@ -213,10 +214,11 @@ private:
 
     // --- expressions ---
 
+    // Blocks and expressions share one bound, as both recurse.
     struct NestingGuard {
-        NestingGuard(Parser& p) : parser(p)
+        NestingGuard(Parser& p, const char* message = "expression nested too deeply") : parser(p)
         {
-            if (++parser.nesting_ > maxParseNesting) parser.failAt(parser.peek(), "expression nested too deeply");
+            if (++parser.nesting_ > maxParseNesting) parser.failAt(parser.peek(), message);
         }
         ~NestingGuard() { --parser.nesting_; }
         Parser& parser;
@@ -253,30 +255,33 @@ private:
         return e;
     }
 
+    // A run of one left-associative operator level becomes one node with
+    // all its operands, so that long chains (a splice of thousands of
+    // sections) add no depth.
     ExprPtr parseOr()
     {
-        ExprPtr left = parseAnd();
+        ExprPtr first = parseAnd();
+        if (!peek().is("||")) return first;
+        auto e = makeNode(ExprKind::Or);
+        addOperand(*e, std::move(first), peek());
         while (peek().is("||")) {
             const Token& at = next();
-            auto e = makeNode(ExprKind::Or);
-            addOperand(*e, std::move(left), at);
             addOperand(*e, parseAnd(), at);
-            left = std::move(e);
         }
-        return left;
+        return e;
     }
 
     ExprPtr parseAnd()
     {
-        ExprPtr left = parseComparison();
+        ExprPtr first = parseComparison();
+        if (!peek().is("&&")) return first;
+        auto e = makeNode(ExprKind::And);
+        addOperand(*e, std::move(first), peek());
         while (peek().is("&&")) {
             const Token& at = next();
-            auto e = makeNode(ExprKind::And);
-            addOperand(*e, std::move(left), at);
             addOperand(*e, parseComparison(), at);
-            left = std::move(e);
         }
-        return left;
+        return e;
     }
 
     bool comparisonOp(Op& op) const
@@ -308,41 +313,47 @@ private:
         return e;
     }
 
-    ExprPtr binary(Op op, ExprPtr left, ExprPtr right, const Token& at)
+    // Adds operands to a Binary node (made on the first operator) while the
+    // next token is an operator of this level.
+    template <typename OperatorOf, typename ParseOperand>
+    ExprPtr parseBinaryChain(ExprPtr first, OperatorOf operatorOf, ParseOperand parseOperand)
     {
-        auto e = makeNode(ExprKind::Binary);
-        e->ops.push_back(op);
-        addOperand(*e, std::move(left), at);
-        addOperand(*e, std::move(right), at);
-        return e;
+        ExprPtr chain;
+        Op op;
+        while (operatorOf(peek(), op)) {
+            const Token& at = next();
+            if (!chain) {
+                chain = makeNode(ExprKind::Binary);
+                addOperand(*chain, std::move(first), at);
+            }
+            chain->ops.push_back(op);
+            addOperand(*chain, parseOperand(), at);
+        }
+        return chain ? std::move(chain) : std::move(first);
     }
 
     ExprPtr parseAdditive()
     {
-        ExprPtr left = parseMultiplicative();
-        while (true) {
-            Op op;
-            if (peek().is("+")) op = Op::Add;
-            else if (peek().is("-")) op = Op::Sub;
-            else if (peek().is("++")) op = Op::Splice;
-            else return left;
-            const Token& at = next();
-            left = binary(op, std::move(left), parseMultiplicative(), at);
-        }
+        auto additive = [](const Token& t, Op& op) {
+            if (t.is("+")) op = Op::Add;
+            else if (t.is("-")) op = Op::Sub;
+            else if (t.is("++")) op = Op::Splice;
+            else return false;
+            return true;
+        };
+        return parseBinaryChain(parseMultiplicative(), additive, [this] { return parseMultiplicative(); });
     }
 
     ExprPtr parseMultiplicative()
     {
-        ExprPtr left = parseUnary();
-        while (true) {
-            Op op;
-            if (peek().is("*")) op = Op::Mul;
-            else if (peek().is("/")) op = Op::Div;
-            else if (peek().is("%")) op = Op::Mod;
-            else return left;
-            const Token& at = next();
-            left = binary(op, std::move(left), parseUnary(), at);
-        }
+        auto multiplicative = [](const Token& t, Op& op) {
+            if (t.is("*")) op = Op::Mul;
+            else if (t.is("/")) op = Op::Div;
+            else if (t.is("%")) op = Op::Mod;
+            else return false;
+            return true;
+        };
+        return parseBinaryChain(parseUnary(), multiplicative, [this] { return parseUnary(); });
     }
 
     ExprPtr parseUnary()

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace asif {
@@ -22,9 +23,12 @@ VideoInfo audioOnlyInfo()
 
 class WavClip : public Clip {
 public:
-    WavClip(const std::string& path) : Clip(audioOnlyInfo()), in_(path, std::ios::binary)
+    WavClip(const std::string& path) : Clip(audioOnlyInfo())
     {
         auto bad = [&](const std::string& why) { fail("WavSource: \"" + path + "\" " + why); };
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) bad("is not a regular file");
+        in_.open(path, std::ios::binary);
         if (!in_) bad("could not be opened");
         uint8_t header[12];
         if (!in_.read(reinterpret_cast<char*>(header), 12) || std::memcmp(header, "RIFF", 4) || std::memcmp(header + 8, "WAVE", 4))

@@ -4,6 +4,13 @@
 
 #include <algorithm>
 
+// clang cannot clone a function template for several targets; it builds one.
+#if defined(__clang__)
+#define TEMPLATE_CLONES
+#else
+#define TEMPLATE_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace asif {
 
 VerticalTaps upsampleTaps(int row, int chromaRows, bool interlaced)
@@ -57,7 +64,7 @@ VerticalTaps downsampleTaps(int chromaRow, int rows, bool interlaced)
 namespace {
 
 template <int Shift>
-__attribute__((target_clones("avx2", "default"))) void twoTaps(const uint8_t* __restrict a, const uint8_t* __restrict b, int wa, int wb, int count,
+TEMPLATE_CLONES void twoTaps(const uint8_t* __restrict a, const uint8_t* __restrict b, int wa, int wb, int count,
              uint8_t* __restrict out)
 {
     constexpr int round = 1 << (Shift - 1);
@@ -65,7 +72,7 @@ __attribute__((target_clones("avx2", "default"))) void twoTaps(const uint8_t* __
 }
 
 template <int Shift>
-__attribute__((target_clones("avx2", "default"))) void fourTaps(const uint8_t* __restrict r0, const uint8_t* __restrict r1, const uint8_t* __restrict r2,
+TEMPLATE_CLONES void fourTaps(const uint8_t* __restrict r0, const uint8_t* __restrict r1, const uint8_t* __restrict r2,
               const uint8_t* __restrict r3, const int w[4], int count, uint8_t* __restrict out)
 {
     constexpr int round = 1 << (Shift - 1);

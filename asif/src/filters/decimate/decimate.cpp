@@ -46,9 +46,7 @@ Decimate::Decimate(ClipPtr child, const DecimateSettings& settings)
     dropped_.assign(size_t(cycles), -1);
     override_.assign(size_t(cycles), -1);
     if (!s_.ovr.empty()) {
-        auto entries = readTextEntries(s_.ovr);
-        if (!entries) throw AsifError("Decimate: can't open ovr file");
-        for (const TextEntry& e : *entries) {
+        for (const TextEntry& e : readTextEntries(s_.ovr, "Decimate: can't open ovr file")) {
             int f = 0;
             auto parts = splitText(e.text);
             if (parts.size() != 1 || !parseInt(parts[0], f))

@@ -58,10 +58,9 @@ TDecimate::TDecimate(ClipPtr child, const TDecimateSettings& settings)
     decided_.assign(size_t(cycles), 0);
 
     if (!s_.ovr.empty()) {
-        auto entries = readTextEntries(s_.ovr);
-        if (!entries) throw AsifError("TDecimate: can't open ovr file");
+        const auto entries = readTextEntries(s_.ovr, "TDecimate: can't open ovr file");
         override_.assign(size_t(inputFrames_), -1);
-        for (const TextEntry& e : *entries) {
+        for (const TextEntry& e : entries) {
             auto bad = [&] { return AsifError("TDecimate: can't parse override entry " + std::to_string(e.lineNumber)); };
             auto parts = splitText(e.text);
             int first = 0, last = 0;

@@ -2,6 +2,7 @@
 
 #include "core/environment.h"
 #include "core/error.h"
+#include "core/file_reading.h"
 #include "core/video_info.h"
 #include "filters/deinterlace/comb_detect.h"
 #include "filters/deinterlace/field_common.h"
@@ -47,8 +48,7 @@ FieldDeinterlaceClip::FieldDeinterlaceClip(ClipPtr child, FieldDeinterlaceOption
 
 void FieldDeinterlaceClip::readOverrides(const std::string& path)
 {
-    std::ifstream in(path);
-    if (!in) throw AsifError("FieldDeinterlace: can't open ovr file");
+    std::istringstream in(readWholeFile(path, "FieldDeinterlace: can't open ovr file \"" + path + "\""));
     overrides_.assign(size_t(std::max(vi_.num_frames, 0)), Force::None);
     std::string text;
     int entry = 0;

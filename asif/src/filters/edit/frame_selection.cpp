@@ -8,19 +8,45 @@ namespace asif {
 
 namespace {
 
-// Output frames first..last show input frame source.
+// Output frames first..last show input frame source. A FreezeFrame of a
+// FreezeFrame takes over the inner ranges, so that a script with thousands of
+// freeze ranges stays one level deep for frame requests.
 class FreezeFrameClip : public FilterClip {
 public:
-    FreezeFrameClip(ClipPtr child, int first, int last, int source)
-        : FilterClip(std::move(child)), first_(first), last_(last), source_(source) {}
+    struct Range {
+        int first, last, source;
+    };
+
+    static ClipPtr make(const ClipPtr& input, Range range)
+    {
+        std::vector<Range> ranges;
+        ClipPtr child = input;
+        if (auto* inner = dynamic_cast<const FreezeFrameClip*>(uncached(input).get())) {
+            ranges = inner->ranges_;
+            child = inner->child_;
+        }
+        ranges.push_back(range);
+        return std::make_shared<FreezeFrameClip>(std::move(child), std::move(ranges));
+    }
+
+    FreezeFrameClip(ClipPtr child, std::vector<Range> ranges) : FilterClip(std::move(child)), ranges_(std::move(ranges))
+    {
+        chainDepth_ = child_->chainDepth() + 1;
+    }
 
 protected:
     FramePtr frame(int n) override { return child_->getFrame(map(n)); }
     bool parity(int n) override { return child_->getParity(map(n)); }
 
 private:
-    int map(int n) const { return n >= first_ && n <= last_ ? source_ : n; }
-    int first_, last_, source_;
+    // The last range applied is the outermost FreezeFrame.
+    int map(int n) const
+    {
+        for (auto r = ranges_.rbegin(); r != ranges_.rend(); ++r)
+            if (n >= r->first && n <= r->last) n = r->source;
+        return n;
+    }
+    std::vector<Range> ranges_;
 };
 
 // The input without the listed frames.
@@ -46,7 +72,7 @@ void registerFrameSelection(FunctionTable& table)
     table.add("FreezeFrame", "ciii", [](const Args& a, Environment&) -> Value {
         const ClipPtr& c = a.clip(0);
         int source = std::clamp(a[3].asInt(), 0, std::max(c->vi().num_frames - 1, 0));
-        return Value(ClipPtr(std::make_shared<FreezeFrameClip>(c, a[1].asInt(), a[2].asInt(), source)));
+        return Value(FreezeFrameClip::make(c, {a[1].asInt(), a[2].asInt(), source}));
     });
     table.add("DeleteFrame", "ci+", [](const Args& a, Environment&) -> Value {
         const ClipPtr& c = a.clip(0);

@@ -10,35 +10,49 @@ namespace asif {
 namespace {
 
 // Clips joined end to end. Each part starts at a frame offset and, for audio,
-// at a sample offset: aligned splices start a part's audio with its first
-// frame, unaligned ones right after the previous part's last sample.
+// spans a range of samples: aligned splices start a part's audio with its
+// first frame, unaligned ones right after the previous part's last sample.
+// An input that is itself a splice of the same kind hands over its parts, so
+// that a long "a + b + c ..." stays one level deep for frame requests.
 class SpliceClip : public Clip {
 public:
-    SpliceClip(std::vector<ClipPtr> parts, bool aligned) : Clip(parts.front()->vi()), parts_(std::move(parts))
+    SpliceClip(const std::vector<ClipPtr>& inputs, bool aligned) : Clip(inputs.front()->vi()), aligned_(aligned)
     {
         int64_t frames = 0, samples = 0;
-        for (const ClipPtr& p : parts_) {
-            frameStart_.push_back(frames);
-            sampleStart_.push_back(samples);
-            frames += p->vi().num_frames;
-            samples += aligned ? audioSamplesFromFrames(vi_, p->vi().num_frames) : p->vi().num_audio_samples;
+        int depth = 0;
+        for (const ClipPtr& input : inputs) {
+            const int64_t inputSamples =
+                aligned ? audioSamplesFromFrames(vi_, input->vi().num_frames) : input->vi().num_audio_samples;
+            auto* inner = dynamic_cast<const SpliceClip*>(uncached(input).get());
+            if (inner && inner->aligned_ == aligned) {
+                // The inner splice supplied only its span of the result.
+                for (const Part& p : inner->parts_)
+                    addPart({p.clip, frames + p.frameStart, samples + std::min(p.sampleStart, inputSamples),
+                             samples + std::min(p.sampleEnd, inputSamples)},
+                            depth);
+            } else {
+                addPart({input, frames, samples, samples + inputSamples}, depth);
+            }
+            frames += input->vi().num_frames;
+            samples += inputSamples;
         }
         if (frames > INT32_MAX) fail("Splice: the result has too many frames");
         vi_.num_frames = int(frames);
         vi_.num_audio_samples = hasAudio(vi_) || vi_.audio_samples_per_second > 0 ? samples : 0;
+        chainDepth_ = depth + 1;
     }
 
 protected:
     FramePtr frame(int n) override
     {
-        size_t i = partOf(n);
-        return parts_[i]->getFrame(int(n - frameStart_[i]));
+        const Part& p = partOf(n);
+        return p.clip->getFrame(int(n - p.frameStart));
     }
 
     bool parity(int n) override
     {
-        size_t i = partOf(n);
-        return parts_[i]->getParity(int(n - frameStart_[i]));
+        const Part& p = partOf(n);
+        return p.clip->getParity(int(n - p.frameStart));
     }
 
     void audio(void* buffer, int64_t start, int64_t count) override
@@ -46,24 +60,38 @@ protected:
         auto* out = static_cast<uint8_t*>(buffer);
         const int64_t frameBytes = bytesPerAudioFrame(vi_);
         std::memset(out, 0, size_t(count * frameBytes));
-        for (size_t i = 0; i < parts_.size(); ++i) {
-            int64_t partEnd = i + 1 < parts_.size() ? sampleStart_[i + 1] : vi_.num_audio_samples;
-            int64_t from = std::max(start, sampleStart_[i]), to = std::min(start + count, partEnd);
+        auto first = std::upper_bound(parts_.begin(), parts_.end(), start,
+                                      [](int64_t s, const Part& p) { return s < p.sampleEnd; });
+        for (auto p = first; p != parts_.end() && p->sampleStart < start + count; ++p) {
+            int64_t from = std::max(start, p->sampleStart), to = std::min(start + count, p->sampleEnd);
             if (from >= to) continue;
             // Beyond a part's own audio its clip fills silence (aligned padding).
-            parts_[i]->getAudio(out + (from - start) * frameBytes, from - sampleStart_[i], to - from);
+            p->clip->getAudio(out + (from - start) * frameBytes, from - p->sampleStart, to - from);
         }
     }
 
 private:
-    size_t partOf(int n) const
+    struct Part {
+        ClipPtr clip;
+        int64_t frameStart;
+        int64_t sampleStart, sampleEnd; // the samples of the result this part supplies
+    };
+
+    void addPart(Part part, int& depth)
     {
-        auto it = std::upper_bound(frameStart_.begin(), frameStart_.end(), int64_t(n));
-        return size_t(it - frameStart_.begin()) - 1;
+        depth = std::max(depth, part.clip->chainDepth());
+        parts_.push_back(std::move(part));
     }
 
-    std::vector<ClipPtr> parts_;
-    std::vector<int64_t> frameStart_, sampleStart_;
+    const Part& partOf(int n) const
+    {
+        auto it = std::upper_bound(parts_.begin(), parts_.end(), int64_t(n),
+                                   [](int64_t f, const Part& p) { return f < p.frameStart; });
+        return *(it - 1);
+    }
+
+    bool aligned_;
+    std::vector<Part> parts_;
 };
 
 void checkCompatible(const VideoInfo& a, const VideoInfo& b)

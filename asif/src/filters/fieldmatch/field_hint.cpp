@@ -24,9 +24,7 @@ FieldHint::FieldHint(ClipPtr child, const std::string& ovrPath, bool show) : Fil
 {
     if (!isYV12(vi_) && !isYUY2(vi_)) throw AsifError("FieldHint: requires YV12 or YUY2 source");
     if (ovrPath.empty()) throw AsifError("FieldHint: requires option 'ovr'");
-    auto lines = readTextEntries(ovrPath);
-    if (!lines) throw AsifError("FieldHint: can't open ovr file");
-    for (const TextEntry& line : *lines) {
+    for (const TextEntry& line : readTextEntries(ovrPath, "FieldHint: can't open ovr file")) {
         std::vector<std::string_view> fields;
         std::string_view rest = line.text;
         for (;;) {

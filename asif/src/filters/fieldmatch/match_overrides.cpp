@@ -17,11 +17,10 @@ std::optional<double> MatchOverrides::value(char key, int n) const
 MatchOverrides MatchOverrides::load(const std::string& path, int frameCount, std::string_view matchLetters,
                                     std::string_view valueKeys, const std::string& filter)
 {
-    auto entries = readTextEntries(path);
-    if (!entries) throw AsifError(filter + ": can't open ovr file");
+    const auto entries = readTextEntries(path, filter + ": can't open ovr file");
     MatchOverrides o;
     o.frameCount_ = frameCount;
-    for (const TextEntry& entry : *entries) {
+    for (const TextEntry& entry : entries) {
         auto bad = [&] { return AsifError(filter + ": can't parse override entry " + std::to_string(entry.lineNumber)); };
         auto parts = splitText(entry.text);
         int first = 0, last = 0;

@@ -5,7 +5,7 @@
 
 #include "core/error.h"
 
-#include <fstream>
+#include <filesystem>
 
 namespace asif {
 
@@ -60,7 +60,9 @@ Value makeTfm(const Args& a, Environment&)
     s.metric = a.getInt("metric", s.metric);
     // Only the DGIndex project's presence is checked; field order comes from the clip.
     std::string d2v = a.getString("d2v", "");
-    if (!d2v.empty() && !std::ifstream(d2v)) throw AsifError("TFM: unable to open d2v file");
+    std::error_code ec;
+    if (!d2v.empty() && !std::filesystem::is_regular_file(d2v, ec))
+        throw AsifError("TFM: unable to open d2v file \"" + d2v + "\"");
     return Value(ClipPtr(std::make_shared<TFM>(a.clip(0), s)));
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "filters/fieldmatch/text_entries.h"
+#include "core/file_reading.h"
 
 #include <array>
 #include <charconv>
@@ -8,13 +9,9 @@
 
 namespace asif {
 
-std::optional<std::vector<TextEntry>> readTextEntries(const std::string& path)
+std::vector<TextEntry> readTextEntries(const std::string& path, const std::string& failure)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string all = buffer.str();
+    std::string all = readWholeFile(path, failure + " \"" + path + "\"");
     if (all.compare(0, 3, "\xEF\xBB\xBF") == 0) all.erase(0, 3);
 
     std::vector<TextEntry> entries;

@@ -14,9 +14,9 @@ struct TextEntry {
 };
 
 // The lines of a text file that are neither blank nor start with '#'
-// (CR LF or LF line ends, an UTF-8 byte-order mark is skipped); nullopt when
-// the file cannot be read.
-std::optional<std::vector<TextEntry>> readTextEntries(const std::string& path);
+// (CR LF or LF line ends, an UTF-8 byte-order mark is skipped). A file that
+// cannot be read throws AsifError: `failure`, the path and the reason.
+std::vector<TextEntry> readTextEntries(const std::string& path, const std::string& failure);
 
 // Splits at runs of any of the delimiters; no empty pieces.
 std::vector<std::string_view> splitText(std::string_view text, std::string_view delimiters = " \t,");

@@ -92,9 +92,7 @@ TFM::~TFM()
 
 void TFM::readInputFile()
 {
-    auto entries = readTextEntries(s_.input);
-    if (!entries) throw AsifError("TFM: can't open input file");
-    for (const TextEntry& e : *entries) {
+    for (const TextEntry& e : readTextEntries(s_.input, "TFM: can't open input file")) {
         auto parts = splitText(e.text, " \t");
         int f = 0;
         if (parts.size() < 2 || !parseInt(parts[0], f)) continue; // header lines

@@ -65,7 +65,7 @@ std::string formatNumber(const Value& v, const std::string& format)
             while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
         }
         if (j >= format.size() || !std::strchr("diouxXcfFeEgGaA", format[j]))
-            fail("String: unsupported format \"" + format + "\"");
+            fail("String: unsupported format \"" + echoed(format) + "\"");
         conversion = j;
         kind = format[j];
         i = j;

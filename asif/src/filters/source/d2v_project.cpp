@@ -1,5 +1,6 @@
 #include "filters/source/d2v_project.h"
 #include "core/error.h"
+#include "core/file_reading.h"
 
 #include <filesystem>
 #include <fstream>
@@ -47,8 +48,7 @@ std::string resolveListedFile(const std::string& listed, const fs::path& project
 
 D2vProject readD2vProject(const std::string& function, const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw AsifError(function + ": can't open \"" + path + "\"");
+    std::istringstream in(readWholeFile(path, function + ": can't open \"" + path + "\""));
     auto bad = [&](const std::string& why) {
         return AsifError(function + ": \"" + path + "\" is not a DGIndex project file (" + why + ")");
     };

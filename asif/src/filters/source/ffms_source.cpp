@@ -99,6 +99,8 @@ ClipPtr MediaSourceClip::open(const MediaSourceOptions& options)
     if (options.path.empty() || !std::filesystem::exists(options.path, ec))
         clip->failWith("can't open", "file not found");
     if (std::filesystem::is_directory(options.path, ec)) clip->failWith("can't open", "it is a folder");
+    // A device or a pipe would be read without end while it is indexed.
+    if (!std::filesystem::is_regular_file(options.path, ec)) clip->failWith("can't open", "it is not a regular file");
     if (options.seekMode < -1 || options.seekMode > 3) clip->failWith("invalid seekmode for", "use -1 to 3");
     if (options.fpsNum > 0 && options.fpsDen <= 0) clip->failWith("invalid fpsden for", "it must be positive");
 
