@@ -129,6 +129,7 @@ TEST(MainForm, LetterKeysFollowTheEnablingRules)
     c.Prompt.answerText(folder.Path("chosen.vpj"));
     QTest::keyClick(c.Form->JobList, Qt::Key_O);
     EXPECT_EQ(c.Form->TaskList().GetItem(1).OutputFile(), folder.Path("chosen.vpj"));
+    ASSERT_FALSE(c.Prompt.records().empty());
     EXPECT_EQ(c.Prompt.records().back().text, "Velto V2 projects (*.vpj)|*.vpj");
 
     // R removes the selected job and selects the one above.
