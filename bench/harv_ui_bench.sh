@@ -12,6 +12,9 @@ build=${1:-build/release}
 frames=${2:-600}
 videos=${3:-4}
 plugins=TFM,TDecimate
+# The window's jobs take the kinds' defaults; velto-cli is given the same TFM
+# settings text (it would otherwise let TFM follow the source's field order).
+tfm_defaults=$(printf '01000601000000000900000050000000100000001000000000000000000000000000000000000001'; printf '01%04102d' 0)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -43,11 +46,19 @@ seconds() { # command...; wall time in seconds
 "$cli" collect "${list[@]}" --jobs 2 --plugins SCXvid >/dev/null 2>&1
 rm -f "$work"/*.vpj
 
-echo "== $videos jobs x $frames frames, $plugins, two at once, $(nproc) cores"
-cli_time=$(seconds "$cli" collect "${list[@]}" --jobs 2 --order tff --plugins "$plugins")
+echo "== $videos jobs x $frames frames, $plugins, two at once, $(nproc) cores (best of 3, alternating)"
 mkdir "$work/cli"
-mv "$work"/*.vpj "$work/cli/"
-window_time=$("$bench" run --jobs 2 --plugins "$plugins" "${list[@]}")
+cli_time=1000000
+window_time=1000000
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a < b) ? a : b }'; }
+for round in 1 2 3; do
+    rm -f "$work"/*.vpj "$work"/cli/*.vpj
+    t=$(seconds "$cli" collect "${list[@]}" --jobs 2 --order tff --plugins "TFM=$tfm_defaults,TDecimate")
+    cli_time=$(min "$t" "$cli_time")
+    mv "$work"/*.vpj "$work/cli/"
+    t=$("$bench" run --jobs 2 --plugins "$plugins" "${list[@]}")
+    window_time=$(min "$t" "$window_time")
+done
 printf '%-34s %7.2f s\n' "velto-cli collect --jobs 2" "$cli_time" "window, Start, MaxJobs=2" "$window_time"
 printf '%-34s %7.3f\n' "window / velto-cli" "$(echo "$window_time / $cli_time" | bc -l)"
 same=0
