@@ -98,7 +98,8 @@ TEST(Progress, TwoRunningJobsStackTheirEntriesAndTheWindowShrinksAsTheyEnd)
     EXPECT_EQ(top->toolTip(), QStringLiteral("Initializing"));
     EXPECT_EQ(top->Bar()->maximum(), 29);
     const int twoHeight = progress.height();
-    EXPECT_EQ(twoHeight - emptyHeight, 2 * top->height());
+    const int entryHeight = top->height(); // the entries go when their jobs end
+    EXPECT_EQ(twoHeight - emptyHeight, 2 * entryHeight);
 
     // The first report (frame 0) reaches the entry through the window's queue.
     t.gate->Open();
@@ -110,7 +111,7 @@ TEST(Progress, TwoRunningJobsStackTheirEntriesAndTheWindowShrinksAsTheyEnd)
         QCoreApplication::processEvents();
         if (progress.EntryCount() == 1) {
             shrunk = true;
-            EXPECT_EQ(progress.height(), twoHeight - top->height());
+            EXPECT_EQ(progress.height(), twoHeight - entryHeight);
             EXPECT_TRUE(progress.isVisible());
         }
     }
@@ -125,6 +126,48 @@ TEST(Progress, TwoRunningJobsStackTheirEntriesAndTheWindowShrinksAsTheyEnd)
     EXPECT_NE(vshared::readTextFile(t.a + ".vpj").find("[VELTO V2]"), std::string::npos);
     EXPECT_NE(vshared::readTextFile(t.b + ".vpj").find("SAVEDBY=Velto Metrics Collector 8.11"), std::string::npos);
     EXPECT_TRUE(t.c.Prompt.errors().empty());
+}
+
+namespace {
+
+struct NoActions : TProgressActions {
+    bool CloseWhenDoneChecked() const override { return false; }
+    void SetCloseWhenDone(bool) override {}
+    bool LaunchWhenDoneChecked() const override { return false; }
+    void SetLaunchWhenDone(bool) override {}
+    int TaskPriority(int) const override { return 0; }
+    void SetTaskPriority(int, int) override {}
+    bool AskYesNo(const std::string&) override { return false; }
+    void CancelTask(int) override {}
+    void CancelAllTasks() override {}
+};
+
+} // namespace
+
+TEST(Progress, TheEntryHintTellsFrameTimesAndFiles)
+{
+    NoActions actions;
+    TProgressForm form(actions);
+    form.CreateProgress(4, "TFM, TDecimate", "/v/in.mkv", "/v/in.mkv.vpj", 600);
+    EXPECT_THROW(form.CreateProgress(4, "TFM", "a", "b", 1), std::runtime_error);
+    THarvProgressUpdate report;
+    report.CurrentFrame = 96;
+    report.ElapsedTime = 4000;
+    report.RemainingTime = 3723000;
+    form.UpdateProgress(4, report);
+    form.UpdateProgress(5, report); // no entry: nothing happens
+    EXPECT_EQ(form.Entry(4)->toolTip(), QStringLiteral("Task #4\nType: TFM, TDecimate\nFrame: 96/600\nElapsed: "
+                                                       "00:00:04\nRemaining: 01:02:03\nInput: /v/in.mkv\nOutput: "
+                                                       "/v/in.mkv.vpj"));
+    EXPECT_EQ(form.Entry(4)->Bar()->value(), 96);
+    try {
+        form.DestroyProgress(9);
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "No matching progress id (9)");
+    }
+    form.DestroyProgress(4);
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST(Progress, TimesAreShownAsTimesOfDay)
