@@ -41,8 +41,16 @@ THarvTaskList::~THarvTaskList()
 int THarvTaskList::AddTask(const std::string& InputFile, const std::string& OutputFile, const std::string& Settings,
                            const std::string& FilterOrder)
 {
-    FTasks.push_back(std::make_unique<THarvTask>(FilterOrder, InputFile, OutputFile, FFilters, Settings, this));
+    append(std::make_unique<THarvTask>(FilterOrder, InputFile, OutputFile, FFilters, Settings, this));
     return int(FTasks.size()) - 1;
+}
+
+void THarvTaskList::append(std::unique_ptr<THarvTask> task)
+{
+    const int index = int(FTasks.size());
+    FHost->TaskAboutToBeInserted(index);
+    FTasks.push_back(std::move(task));
+    FHost->TaskInserted(index);
 }
 
 int THarvTaskList::LoadTasks(const std::string& FileName, std::string& Errors)
@@ -70,10 +78,10 @@ int THarvTaskList::LoadTasks(const std::string& FileName, std::string& Errors)
             settings += std::string(key) + "=" + std::string(value) + "\r\n";
         }
         try {
-            FTasks.push_back(std::make_unique<THarvTask>(file.readString(section, "FilterOrder", ""),
-                                                         file.readString(section, "SourceFile", ""),
-                                                         file.readString(section, "DestinationFile", ""), FFilters,
-                                                         settings, this));
+            append(std::make_unique<THarvTask>(file.readString(section, "FilterOrder", ""),
+                                               file.readString(section, "SourceFile", ""),
+                                               file.readString(section, "DestinationFile", ""), FFilters, settings,
+                                               this));
         } catch (const std::exception& e) {
             // A bad settings text fails only its own job, like a missing source.
             --count;
@@ -116,16 +124,22 @@ int THarvTaskList::IndexOf(const THarvTask* task) const
 void THarvTaskList::RemoveTask(int index)
 {
     if (GetItem(index).Status() == tsRunning) throw EHarvTaskException("Task is already running");
+    FHost->TaskAboutToBeRemoved(index);
+    auto task = std::move(FTasks[size_t(index)]);
     FTasks.erase(FTasks.begin() + index);
+    FHost->TaskRemoved(index);
 }
 
 void THarvTaskList::MoveTask(int from, int to)
 {
     GetItem(from);
     GetItem(to);
+    if (from == to) return;
+    FHost->TaskAboutToBeMoved(from, to);
     auto task = std::move(FTasks[size_t(from)]);
     FTasks.erase(FTasks.begin() + from);
     FTasks.insert(FTasks.begin() + to, std::move(task));
+    FHost->TaskMoved(from, to);
 }
 
 int THarvTaskList::RunningThreads() const
@@ -182,6 +196,7 @@ void THarvTaskList::TaskFinished(THarvTask* task, bool Success)
         if (Success) {
             const int index = IndexOf(task);
             if (index >= 0) {
+                FHost->TaskAboutToBeRemoved(index);
                 FRemoved.push_back(std::move(FTasks[size_t(index)]));
                 FTasks.erase(FTasks.begin() + index);
                 FHost->TaskRemoved(index);

@@ -30,8 +30,15 @@ public:
     }
     virtual void UpdateProgress(int id, const THarvProgressUpdate& report) { (void)id, (void)report; }
     virtual void DestroyProgress(int id) { (void)id; }
-    // A finished job left the list at this index.
+    // Row changes of the job list, told before and after each one, so that a
+    // list view can follow them.
+    virtual void TaskAboutToBeInserted(int index) { (void)index; }
+    virtual void TaskInserted(int index) { (void)index; }
+    virtual void TaskAboutToBeRemoved(int index) { (void)index; }
+    // A job (finished, or removed by the user) left the list at this index.
     virtual void TaskRemoved(int index) { (void)index; }
+    virtual void TaskAboutToBeMoved(int from, int to) { (void)from, (void)to; }
+    virtual void TaskMoved(int from, int to) { (void)from, (void)to; }
     // A job ended (a run, or a start that failed); message is empty after success.
     virtual void TaskEnded(const THarvTask& task, bool success, const std::string& message)
     {
@@ -127,6 +134,7 @@ private:
         THarvProgressUpdate Report;
     };
     void postEvent(const TEvent& event);
+    void append(std::unique_ptr<THarvTask> task);
 
     std::vector<std::unique_ptr<THarvTask>> FTasks;
     std::vector<std::unique_ptr<THarvTask>> FRemoved; // freed after the current event

@@ -1,0 +1,255 @@
+// The main window: adding and dropping files, the letter keys and their
+// enabling rules, the filter list, and the settings and job files.
+#include "harv_ui_support.h"
+
+#include "harv/ui/job_list_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QListView>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace harv_ui_test;
+
+namespace {
+
+std::vector<std::string> jobInputs(TMainForm& form)
+{
+    std::vector<std::string> inputs;
+    for (int i = 0; i < form.TaskList().Count(); ++i) inputs.push_back(form.TaskList().GetItem(i).InputFile());
+    return inputs;
+}
+
+void drop(TMainForm& form, const QStringList& files)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& f : files) urls << QUrl::fromLocalFile(f);
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent dropEvent(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &dropEvent);
+}
+
+int filterRow(TMainForm& form, const std::string& name)
+{
+    THarvTask* task = form.FilterModel().Task();
+    for (int i = 0; task && i < task->Count(); ++i)
+        if (task->GetItem(i).GetName() == name) return i;
+    return -1;
+}
+
+} // namespace
+
+TEST(MainForm, DroppedFilesBecomeJobsInOrderAndTheLastIsSelected)
+{
+    Folder folder;
+    Collector c(folder);
+    QAbstractItemModelTester tester(&c.Form->JobModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const std::string a = folder.Video("a.mkv"), b = folder.Video("b.mkv"), d = folder.Video("d.mkv");
+    folder.Write("notes.txt", "not a video\n");
+    drop(*c.Form, {QString::fromStdString(a), QString::fromStdString(folder.Path("notes.txt")),
+                   QString::fromStdString(b), QString::fromStdString(folder.Path("gone.mkv")),
+                   QString::fromStdString(d)});
+
+    EXPECT_EQ(jobInputs(*c.Form), (std::vector<std::string>{a, b, d}));
+    EXPECT_EQ(c.Form->SelectedJob(), 2);
+    EXPECT_EQ(c.Form->TaskList().GetItem(0).OutputFile(), a + ".vpj");
+    EXPECT_EQ(c.Form->JobList->model()->index(1, 0).data().toString().toStdString(), b);
+    // One message names both files that could not become jobs; the others kept their place.
+    ASSERT_EQ(c.Prompt.errors().size(), 1u);
+    EXPECT_NE(c.Prompt.errors()[0].find("notes.txt\" is not a video."), std::string::npos);
+    EXPECT_NE(c.Prompt.errors()[0].find("gone.mkv\" doesn't exist."), std::string::npos);
+    // The hint tells the selected job.
+    EXPECT_EQ(c.Form->JobList->toolTip(),
+              TJobListModel::Hint(c.Form->TaskList().GetItem(2)));
+}
+
+TEST(MainForm, AnExistingOutputIsAskedAboutFirst)
+{
+    Folder folder;
+    Collector c(folder);
+    const std::string a = folder.Video("a.mkv"), b = folder.Video("b.mkv");
+    folder.Write("a.mkv.vpj", "[VELTO V2]\n");
+    c.NextFiles = {QString::fromStdString(a), QString::fromStdString(b)};
+    c.Prompt.answerNo();
+    QTest::keyClick(c.Form->JobList, Qt::Key_A);
+    EXPECT_EQ(jobInputs(*c.Form), (std::vector<std::string>{b}));
+    ASSERT_FALSE(c.Prompt.records().empty());
+    EXPECT_EQ(c.Prompt.records()[0].text,
+              "The default output file \"" + a + ".vpj\" already exists.\nAdd the file anyway?");
+
+    c.NextFiles = {QString::fromStdString(a)};
+    c.Prompt.answerYes();
+    c.Form->AddAction->trigger();
+    EXPECT_EQ(jobInputs(*c.Form), (std::vector<std::string>{b, a}));
+    EXPECT_TRUE(c.Prompt.allAnswersUsed());
+}
+
+TEST(MainForm, LetterKeysFollowTheEnablingRules)
+{
+    Folder folder;
+    Collector c(folder);
+    QAbstractItemModelTester jobTester(&c.Form->JobModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester filterTester(&c.Form->FilterModel(),
+                                          QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // Nothing to start, move, remove or configure in an empty list.
+    for (QAction* action : {c.Form->StartAction, c.Form->RemoveAction, c.Form->SetOutputAction,
+                            c.Form->MoveJobUpAction, c.Form->MoveJobDownAction, c.Form->ConfigureAction})
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    QTest::keyClick(c.Form->JobList, Qt::Key_S);
+    EXPECT_TRUE(c.Form->isVisible());
+
+    const std::string a = folder.Video("a.mkv"), b = folder.Video("b.mkv"), d = folder.Video("d.mkv");
+    c.Form->AddFiles({QString::fromStdString(a), QString::fromStdString(b), QString::fromStdString(d)});
+    EXPECT_TRUE(c.Form->StartAction->isEnabled());
+    EXPECT_FALSE(c.Form->MoveJobDownAction->isEnabled()); // the last job is selected
+    EXPECT_TRUE(c.Form->MoveJobUpAction->isEnabled());
+
+    QTest::keyClick(c.Form->JobList, Qt::Key_U);
+    QTest::keyClick(c.Form->JobList, Qt::Key_U);
+    EXPECT_EQ(jobInputs(*c.Form), (std::vector<std::string>{d, a, b}));
+    EXPECT_EQ(c.Form->SelectedJob(), 0);
+    EXPECT_FALSE(c.Form->MoveJobUpAction->isEnabled());
+    QTest::keyClick(c.Form->JobList, Qt::Key_D);
+    EXPECT_EQ(jobInputs(*c.Form), (std::vector<std::string>{a, d, b}));
+    EXPECT_EQ(c.Form->SelectedJob(), 1);
+
+    // O sets the output through the save dialog.
+    c.Prompt.answerText(folder.Path("chosen.vpj"));
+    QTest::keyClick(c.Form->JobList, Qt::Key_O);
+    EXPECT_EQ(c.Form->TaskList().GetItem(1).OutputFile(), folder.Path("chosen.vpj"));
+    ASSERT_FALSE(c.Prompt.records().empty());
+    EXPECT_EQ(c.Prompt.records().back().text, "Velto V2 projects (*.vpj)|*.vpj");
+
+    // R removes the selected job and selects the one above.
+    QTest::keyClick(c.Form->JobList, Qt::Key_R);
+    EXPECT_EQ(jobInputs(*c.Form), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(c.Form->SelectedJob(), 0);
+    QTest::keyClick(c.Form->JobList, Qt::Key_R);
+    EXPECT_EQ(c.Form->SelectedJob(), 0); // the first went: the new first is selected
+    QTest::keyClick(c.Form->JobList, Qt::Key_R);
+    EXPECT_EQ(c.Form->TaskList().Count(), 0);
+    EXPECT_FALSE(c.Form->StartAction->isEnabled());
+    EXPECT_FALSE(c.Form->RemoveAction->isEnabled());
+}
+
+TEST(MainForm, TheFilterListTogglesOrdersAndSelectsPlugins)
+{
+    Folder folder;
+    Collector c(folder);
+    c.Form->AddFiles({QString::fromStdString(folder.Video("a.mkv"))});
+    THarvTask& task = c.Form->TaskList().GetItem(0);
+    ASSERT_EQ(c.Form->FilterModel().rowCount(), 9);
+    EXPECT_EQ(c.Form->MetricFilterList->model()->index(2, 0).data().toString(), QStringLiteral("Telecide"));
+
+    // An unchecked plugin cannot be configured; a double click selects it.
+    const int telecide = filterRow(*c.Form, "Telecide");
+    const QModelIndex index = c.Form->FilterModel().index(telecide);
+    c.Form->MetricFilterList->setCurrentIndex(index);
+    EXPECT_FALSE(c.Form->ConfigureAction->isEnabled());
+    const QRect rect = c.Form->MetricFilterList->visualRect(index);
+    QTest::mouseClick(c.Form->MetricFilterList->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(c.Form->MetricFilterList->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_TRUE(task.GetItem(telecide).Selected());
+    EXPECT_EQ(index.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_TRUE(c.Form->ConfigureAction->isEnabled());
+    // Decimate has no dialog.
+    const int decimate = filterRow(*c.Form, "Decimate");
+    c.Form->FilterModel().setData(c.Form->FilterModel().index(decimate), Qt::Checked, Qt::CheckStateRole);
+    c.Form->MetricFilterList->setCurrentIndex(c.Form->FilterModel().index(decimate));
+    EXPECT_TRUE(task.GetItem(decimate).Selected());
+    EXPECT_FALSE(c.Form->ConfigureAction->isEnabled());
+    // Unchecking deselects.
+    c.Form->FilterModel().setData(c.Form->FilterModel().index(decimate), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_FALSE(task.GetItem(decimate).Selected());
+
+    // Moving a filter moves the plugin in the job, with its check and the selection.
+    c.Form->MetricFilterList->setCurrentIndex(c.Form->FilterModel().index(telecide));
+    c.Form->MoveFilterUpAction->trigger();
+    EXPECT_EQ(task.GetItem(telecide - 1).GetName(), "Telecide");
+    EXPECT_TRUE(task.GetItem(telecide - 1).Selected());
+    EXPECT_EQ(c.Form->SelectedFilter(), telecide - 1);
+    c.Form->MetricFilterList->setCurrentIndex(c.Form->FilterModel().index(8));
+    EXPECT_FALSE(c.Form->MoveFilterDownAction->isEnabled());
+    EXPECT_NE(task.GetSettings().find("FilterOrder=Cutter,Telecide,Crop,TFM"), std::string::npos);
+}
+
+TEST(MainForm, SettingsOfVersion21AreDroppedWithTheJobFile)
+{
+    Folder folder;
+    const std::string video = folder.Video("a.mkv");
+    folder.Write("harv.ini", "[Harv8]\nVersion=21\nMaxJobs=3\nLaunchVelto=1\n[DEFAULTS]\nCrop=2,2,2,2\n");
+    folder.Write("harv.tasks", "[MAIN]\nVersion=22\nProjectCount=1\n\n[Project0]\nSourceFile=" + video +
+                                   "\nDestinationFile=" + video + ".vpj\nFilterOrder=\nTelecide=\n");
+    {
+        Collector c(folder);
+        EXPECT_EQ(c.Form->TaskList().Count(), 0);
+        EXPECT_FALSE(std::filesystem::exists(folder.Path("harv.tasks")));
+        EXPECT_EQ(c.Form->TaskList().MaxThreads(), 1);
+        EXPECT_EQ(c.Form->TaskList().DefaultPriority(), 1);
+        EXPECT_FALSE(c.Form->LaunchWhenDoneBox->isChecked());
+        EXPECT_EQ(c.Form->Ini().readString("DEFAULTS", "Crop", ""), "");
+        EXPECT_TRUE(c.Prompt.errors().empty());
+    }
+    // Written back as version 22, with an empty job file.
+    const vshared::IniFile ini = vshared::IniFile::load(folder.Path("harv.ini"));
+    EXPECT_EQ(ini.readInteger("Harv8", "Version", 0), 22);
+    EXPECT_EQ(ini.readInteger("Harv8", "MaxJobs", 0), 1);
+    EXPECT_EQ(vshared::IniFile::load(folder.Path("harv.tasks")).readInteger("MAIN", "ProjectCount", -1), 0);
+}
+
+TEST(MainForm, JobsSettingsAndTheDefaultPriorityChoiceLastAsTheyShould)
+{
+    Folder folder;
+    const std::string video = folder.Video("a.mkv");
+    {
+        Collector c(folder, "Version=22\nMaxJobs=2\nCloseWhenDone=1\nDefaultPriority=3\n");
+        EXPECT_EQ(c.Form->TaskList().MaxThreads(), 2);
+        EXPECT_TRUE(c.Form->CloseWhenDoneBox->isChecked());
+        c.Form->AddFiles({QString::fromStdString(video)});
+        c.Form->FilterModel().SetSelected(filterRow(*c.Form, "TFM"), true);
+        // "Idle" lasts until the program ends.
+        for (QAction* item : c.Form->DefaultPriorityItems->actions())
+            if (item->text() == QStringLiteral("Idle")) item->trigger();
+        EXPECT_EQ(c.Form->TaskList().DefaultPriority(), 0);
+        c.Form->LaunchWhenDoneBox->setChecked(true);
+    }
+    Collector again(folder);
+    ASSERT_EQ(again.Form->TaskList().Count(), 1);
+    EXPECT_EQ(again.Form->TaskList().GetItem(0).ProjectType(), "TFM");
+    EXPECT_EQ(again.Form->TaskList().DefaultPriority(), 3);
+    EXPECT_TRUE(again.Form->LaunchWhenDoneBox->isChecked());
+}
+
+TEST(MainForm, ABrokenJobFileIsToldAndTheGoodJobsLoad)
+{
+    Folder folder;
+    const std::string video = folder.Video("a.mkv");
+    folder.Write("harv.ini", "[Harv8]\nVersion=22\n[DEFAULTS]\nTelecide=ZZ\n");
+    folder.Write("harv.tasks", "[MAIN]\nVersion=22\nProjectCount=3\n\n[Project0]\nSourceFile=" + video +
+                                   "\nDestinationFile=x.vpj\nFilterOrder=\nTFM=\n\n[Project1]\nSourceFile=" +
+                                   folder.Path("gone.mkv") + "\nDestinationFile=y.vpj\nFilterOrder=\n\n" +
+                                   "[Project2]\nSourceFile=" + video + "\nDestinationFile=z.vpj\nFilterOrder=\nCrop=1,x\n");
+    Collector c(folder);
+    EXPECT_EQ(c.Form->TaskList().Count(), 1);
+    const auto errors = c.Prompt.errors();
+    ASSERT_EQ(errors.size(), 2u);
+    // The damaged default goes first, so that new jobs can be made.
+    EXPECT_NE(errors[0].find("Telecide"), std::string::npos);
+    EXPECT_EQ(c.Form->Ini().readString("DEFAULTS", "Telecide", ""), "");
+    EXPECT_NE(errors[1].find("gone.mkv\" doesn't exist. Failed to load task."), std::string::npos);
+    EXPECT_NE(errors[1].find("Failed to load task.", errors[1].find("doesn't exist.") + 30), std::string::npos);
+    c.Form->AddFiles({QString::fromStdString(video)});
+    EXPECT_EQ(c.Form->TaskList().Count(), 2);
+}
