@@ -305,6 +305,8 @@ void TMainForm::buildActions()
     connect(DefaultPriorityItems, &QActionGroup::triggered, this,
             [this](QAction* item) { FTaskList->SetDefaultPriority(item->data().toInt()); });
     SetMaxRunningJobsItem = JobPopupMenu->addAction(QStringLiteral("Set Max Running Jobs"));
+    // Disabled by design: the limit is the settings file's "MaxJobs".
+    SetMaxRunningJobsItem->setEnabled(false);
     connect(SetMaxRunningJobsItem, &QAction::triggered, this, &TMainForm::SetMaxRunningJobsClick);
     connect(JobList, &QListView::customContextMenuRequested, this,
             [this](const QPoint& pos) { JobPopupMenu->popup(JobList->viewport()->mapToGlobal(pos)); });
