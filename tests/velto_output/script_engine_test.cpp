@@ -185,6 +185,13 @@ TEST(GeneratedScriptsInTheEngine, TypeOneProjects)
              p.Distance = 2;
              p.AddNoDecimate(2, 3);
          }},
+        {"a mark in the partial last cycle", ProjectTypeFieldMatching, 103, {},
+         [](Project& p) { p.Frames[101].Decimate = true; }},
+        {"a mark in the partial last cycle, TDecimate", ProjectTypeFieldMatching, 104, {},
+         [](Project& p) {
+             p.DecimateType = 1;
+             p.Frames[102].Decimate = true;
+         }},
         {"decimation off", ProjectTypeFieldMatching, 50, {},
          [](Project& p) {
              p.WithDecimation = false;
