@@ -20,12 +20,13 @@ const FieldCadence::Changes& FieldCadence::changesOf(int f)
     if (it != changes_.end()) return it->second;
     FramePtr cur = clip_->getFrame(f), prev = clip_->getFrame(f - 1);
     const int bytes = cur->rowSize(0), rows = cur->height(0);
+    const ByteSelection luma = isYUY2(clip_->vi()) ? ByteSelection::Even : ByteSelection::All;
     Changes c;
     uint64_t sums[2] = {0, 0}; // top, bottom
     for (int y = 0; y < rows; ++y) {
         uint64_t sum = 0;
         sadRowCells(cur->read(0) + ptrdiff_t(y) * cur->pitch(0), prev->read(0) + ptrdiff_t(y) * prev->pitch(0), bytes,
-                    bytes, ByteSelection::All, &sum);
+                    bytes, luma, &sum);
         sums[y & 1] += sum;
     }
     c.first = int64_t(tff_ ? sums[0] : sums[1]);
