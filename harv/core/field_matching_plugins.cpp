@@ -205,6 +205,8 @@ IAsifClipPtr TTFMAndTelecide::Invoke(IAsifScriptEnvironment& env, const IAsifCli
     env.ClipArg(ordered);
     env.IntArg(1, "post");
     env.BoolArg(true, "debug");
+    // Metrics that know the film's cadence where grain or stillness hide it from the picture.
+    env.BoolArg(true, "cadence");
     IAsifClipPtr metrics = env.InvokeWithClipResult("Telecide");
     env.ClipArg(matched);
     env.ClipArg(metrics);

@@ -51,6 +51,23 @@ std::vector<std::string> run(ClipPtr clip, std::vector<FramePtr>* frames = nullp
 }
 
 int firstLuma(const Frame& f) { return f.read(0)[f.pitch(0) * 40 + 8]; }
+
+// Stamps a TFM hint with its own word on every frame, as TFM does before decimation.
+class Stamped : public FilterClip {
+public:
+    Stamped(ClipPtr child, std::vector<uint32_t> words) : FilterClip(std::move(child)), words_(std::move(words)) {}
+
+protected:
+    FramePtr frame(int n) override
+    {
+        FramePtr f = copyFrame(*child_->getFrame(n));
+        stampHint(*f, kTfmMagic, words_[size_t(n)]);
+        return f;
+    }
+
+private:
+    std::vector<uint32_t> words_;
+};
 } // namespace
 
 TEST(Decimate, MetricIsTheWorstBlockInPercentForEachQuality)
@@ -228,6 +245,29 @@ TEST(TDecimate, OutputFileHoldsEveryInputFrameAndRoundTrips)
         EXPECT_EQ(std::stoll(token(lines[size_t(2 + f)], 2)), f == 0 ? 0 : delta[size_t(f)] * 1024) << "scene";
     }
     EXPECT_THROW(parseTDecimateOutput(path, 12), std::runtime_error) << "no frame past the input's end";
+}
+
+// Frames 1, 4, 5 and 6 repeat their predecessors exactly but carry other
+// matches in their hint stamps: the stamp is not picture, so both decimators
+// score them 0. (The changes lie in the lower blocks, away from the stamp.)
+TEST(Decimation, HintStampsDoNotCountAsDifference)
+{
+    const std::vector<int> delta = {0, 0, 30, 50, 0, 0, 0, 40};
+    const std::vector<uint32_t> words = {1, 4 | kTfmTopFieldKept, 2, 0, 1 | kTfmCombed, 2, 1, 2};
+    for (int32_t type : {CS_YV12, CS_YUY2}) {
+        SCOPED_TRACE(type == CS_YV12 ? "YV12" : "YUY2");
+        auto stamped = std::make_shared<Stamped>(blockClip(delta, type), words);
+        TDecimateSettings s;
+        s.mode = 1;
+        TDecimate t(stamped, s);
+        Decimate d(stamped, {});
+        for (int f = 0; f < 8; ++f) {
+            EXPECT_EQ(t.metricsOf(f).difference, int64_t(delta[size_t(f)]) * 1024) << f;
+            EXPECT_EQ(t.metricsOf(f).scene, int64_t(delta[size_t(f)]) * 1024) << f;
+            if (delta[size_t(f)] == 0) EXPECT_EQ(d.metric(f), 0.0) << f;
+            else EXPECT_GT(d.metric(f), 0.0) << f;
+        }
+    }
 }
 
 TEST(TDecimate, DropsByModeAndOverrides)

@@ -172,6 +172,38 @@ TEST(Telecide, MotionBelowTheNoiseThresholdStillFindsTheFilm)
     }
 }
 
+// Heavy grain on a nearly flat picture: every weave measures about the same,
+// losslessly and even more so as MPEG-2. With cadence on, the pairing that
+// the repeated fields call for measures lowest of c and n (what pattern
+// guidance weighs) on every frame; as measured, it does not.
+TEST(Telecide, CadenceRanksTheFilmFirstUnderGrain)
+{
+    const std::string prog = graphFixture(
+        "grain", "gradients=size=720x480:rate=24000/1001:speed=0.00001:seed=3,noise=c0s=25:c0f=t+u:c0_seed=17", kSourceFrames);
+    for (const char* order : {"t", "b"}) {
+        const bool tff = std::string(order) == "t";
+        const std::string telecined = telecineRawFixture(prog, order, kWidth, kHeight);
+        const ClipPtr source = loadRawYV12(prog, kWidth, kHeight, 24000, 1001, IT_TFF);
+        const ClipPtr lossless = loadRawYV12(telecined, kWidth, kHeight, 30000, 1001, tff ? IT_TFF : IT_BFF);
+        const FieldSources truth = identifyFields(*lossless, *source);
+        const ClipPtr mpeg2 = loadRawYV12(mpeg2Fixture(telecined, order, kWidth, kHeight), kWidth, kHeight, 30000, 1001,
+                                          tff ? IT_TFF : IT_BFF);
+        for (const auto& [kind, clip] : {std::pair{"lossless", lossless}, std::pair{"MPEG-2", mpeg2}}) {
+            TelecideSettings s = debugSettings();
+            s.post = 1;
+            s.cadence = true;
+            TelecideRun run = runTelecide(clip, s);
+            std::vector<int> wrong;
+            for (int i = 0; i + 1 < truth.frames(); ++i) {
+                const auto& m = run.data.metrics[size_t(i)]; // n c p
+                auto [t, b] = fieldsOfMatch(m[0] < m[1] ? 0 : 1, i, tff);
+                if (!cleanWeave(truth, t, b)) wrong.push_back(i);
+            }
+            EXPECT_TRUE(wrong.empty()) << order << " " << kind << ": " << ::testing::PrintToString(wrong);
+        }
+    }
+}
+
 class TelecideAtBreaks : public ::testing::TestWithParam<std::tuple<std::string, const char*>> {};
 
 TEST_P(TelecideAtBreaks, FlagsEveryFrameLeftCombedLosslessAndMpeg2)

@@ -117,6 +117,24 @@ std::string telecinedFixture(const std::string& source, const std::string& first
             firstField + ":pattern=23 -pix_fmt yuv420p -f rawvideo");
 }
 
+std::string graphFixture(const std::string& name, const std::string& graph, int frames)
+{
+    // The graph's hash in the name: a changed graph makes a new fixture.
+    return testing_support::ffmpegFixture(name + "_" + std::to_string(std::hash<std::string>{}(graph) % 100000) + "_" +
+                                              std::to_string(frames) + ".yuv",
+                                          "-f lavfi -i " + shellQuoted(graph) + " -frames:v " + std::to_string(frames) +
+                                              " -pix_fmt yuv420p -f rawvideo");
+}
+
+std::string telecineRawFixture(const std::string& progressiveRaw, const std::string& firstField, int width, int height)
+{
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    return testing_support::ffmpegFixture(std::filesystem::path(progressiveRaw).stem().string() + "_tc" + firstField + ".yuv",
+                                          "-f rawvideo -pix_fmt yuv420p -s " + size + " -r 24000/1001 -i " +
+                                              shellQuoted(progressiveRaw) + " -vf telecine=first_field=" + firstField +
+                                              ":pattern=23 -pix_fmt yuv420p -f rawvideo");
+}
+
 std::string mpeg2Fixture(const std::string& telecinedRaw, const std::string& firstField, int width, int height)
 {
     std::string size = std::to_string(width) + "x" + std::to_string(height);

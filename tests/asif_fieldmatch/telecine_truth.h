@@ -30,6 +30,11 @@ std::string progressiveFixture(const std::string& source, int frames, int width,
 std::string telecinedFixture(const std::string& source, const std::string& firstField, int frames, int width,
                              int height);
 
+// A progressive fixture (raw yuv420p) from an ffmpeg filter graph that sets
+// its own size and rate, and a raw progressive fixture telecined 3:2.
+std::string graphFixture(const std::string& name, const std::string& graph, int frames);
+std::string telecineRawFixture(const std::string& progressiveRaw, const std::string& firstField, int width, int height);
+
 // The telecined fixture encoded as interlaced MPEG-2 and decoded back to raw yuv420p.
 std::string mpeg2Fixture(const std::string& telecinedRaw, const std::string& firstField, int width, int height);
 

@@ -62,7 +62,7 @@ TEST(PluginInvoke, TFMWithTelecideStacksAndCropsBack)
     ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[0].substr(0, 10), "TFM(clip1,");
     EXPECT_EQ(calls[1], "AssumeTFF(clip1)");
-    EXPECT_EQ(calls[2], "Telecide(clip3, post=1, debug=true)");
+    EXPECT_EQ(calls[2], "Telecide(clip3, post=1, debug=true, cadence=true)");
     EXPECT_EQ(calls[3], "StackVertical(clip2, clip4)");
     EXPECT_EQ(calls[4], "Crop(clip5, 0, 0, 0, 48)");
     EXPECT_EQ(invoke(both, true).size(), 1u); // preview: TFM only

@@ -189,6 +189,13 @@ TEST(GeneratedScriptsInTheEngine, TypeOneProjects)
          [](Project& p) {
              for (int start = 10; start + 5 < 4000; start += 20) p.AddNoDecimate(start, start + 4);
          }},
+        {"a mark in the partial last cycle", ProjectTypeFieldMatching, 103, {},
+         [](Project& p) { p.Frames[101].Decimate = true; }},
+        {"a mark in the partial last cycle, TDecimate", ProjectTypeFieldMatching, 104, {},
+         [](Project& p) {
+             p.DecimateType = 1;
+             p.Frames[102].Decimate = true;
+         }},
         {"decimation off", ProjectTypeFieldMatching, 50, {},
          [](Project& p) {
              p.WithDecimation = false;

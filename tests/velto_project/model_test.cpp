@@ -330,6 +330,13 @@ TEST(Decimation, FrameMapTable)
          {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 10, 11, 12}, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14}},
         {"mark inside no-decimate", 10, 1, true, {7}, {{5, 9}},
          {0, 0, 1, 2, 3, 4, 5, 6, 6, 7}, {0, 2, 3, 4, 5, 6, 7, 9}},
+        // The decimators drop one frame of a partial last cycle, the marked one when there is one.
+        {"mark in the partial last cycle", 13, 1, true, {11}, {},
+         {0, 0, 1, 2, 3, 4, 4, 5, 6, 7, 8, 9, 9}, {0, 2, 3, 4, 5, 7, 8, 9, 10, 11}},
+        {"unmarked partial last cycle", 13, 1, true, {}, {},
+         {0, 0, 1, 2, 3, 4, 4, 5, 6, 7, 8, 8, 9}, {0, 2, 3, 4, 5, 7, 8, 9, 10, 12}},
+        {"marked lone last frame", 11, 1, true, {10}, {},
+         {0, 0, 1, 2, 3, 4, 4, 5, 6, 7, 7}, {0, 2, 3, 4, 5, 7, 8, 9}},
     };
     for (const Case& c : cases) {
         Project p;

@@ -31,14 +31,21 @@ int usage(FILE* out)
     return out == stdout ? 0 : 2;
 }
 
+bool asksForHelp(const char* arg) { return !std::strcmp(arg, "-h") || !std::strcmp(arg, "--help"); }
+
 } // namespace
 
+// Help is not an error: asked for, the usage goes to standard output with status 0.
 int main(int argc, char** argv)
 {
     if (argc < 2) return usage(stderr);
-    if (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")) return usage(stdout);
+    if (asksForHelp(argv[1]) || !std::strcmp(argv[1], "help")) return usage(stdout);
     for (const Command& c : commands) {
         if (std::strcmp(argv[1], c.name) != 0) continue;
+        if (argc == 3 && asksForHelp(argv[2])) {
+            std::printf("usage: velto-cli %s\n", c.usage);
+            return 0;
+        }
         try {
             return c.run(std::vector<std::string>(argv + 2, argv + argc));
         } catch (const std::exception& e) {

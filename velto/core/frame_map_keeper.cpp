@@ -184,13 +184,8 @@ bool FrameMapKeeper::Dropped(int32_t f, int32_t ns) const
 {
     const TFrames& frames = project_.Frames;
     if (frames[size_t(f)].Decimate) return true;
-    if (f % basis_->distance != 0 || f >= ns) return false;
-    // A cycle without a marked frame, or one cut short by the clip's end, drops its first frame.
-    const int64_t cycleEnd = int64_t(f) + basis_->distance - 1;
-    if (cycleEnd > project_.LastFrame()) return true;
-    for (int32_t g = f; g <= int32_t(cycleEnd); ++g)
-        if (frames[size_t(g)].Decimate) return false;
-    return true;
+    // A cycle without a marked frame drops its first frame.
+    return f % basis_->distance == 0 && f < ns && project_.CycleUnmarked(f);
 }
 
 int32_t FrameMapKeeper::Walk(int32_t from, int32_t to, int32_t output)

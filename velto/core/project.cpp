@@ -451,6 +451,16 @@ bool Project::CanDecimate(int32_t frame) const
     return true;
 }
 
+bool Project::CycleUnmarked(int32_t frame) const
+{
+    const int32_t d = CycleLength();
+    const int32_t s = frame / d * d;
+    const int32_t e = int32_t(std::min<int64_t>(int64_t(s) + d - 1, LastFrame()));
+    for (int32_t f = s; f <= e; ++f)
+        if (Frames[size_t(f)].Decimate) return false;
+    return true;
+}
+
 void Project::UpdateFrameMap()
 {
     if (DeferFrameMap) return;
@@ -486,21 +496,7 @@ void Project::UpdateFrameMap()
         FrameMap[size_t(f)] = output;
         if (ne < f) advance();
         ++output;
-        bool dropped = Frames[size_t(f)].Decimate;
-        if (!dropped && f % d == 0 && f < ns) {
-            int64_t cycleEnd = int64_t(f) + d - 1;
-            if (cycleEnd > last) {
-                dropped = true;
-            } else {
-                dropped = true;
-                for (int32_t g = f; g <= int32_t(cycleEnd); ++g) {
-                    if (Frames[size_t(g)].Decimate) {
-                        dropped = false;
-                        break;
-                    }
-                }
-            }
-        }
+        const bool dropped = Frames[size_t(f)].Decimate || (f % d == 0 && f < ns && CycleUnmarked(f));
         if (dropped) --output;
     }
     // A one-frame clip would get -1 here; an output number never goes below 0.

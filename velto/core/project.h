@@ -228,6 +228,11 @@ public:
 
     // ---- decimation and frame maps ----
     bool CanDecimate(int32_t frame) const;
+    // Whether no frame of the cycle that holds `frame` carries a Decimate mark:
+    // such a cycle, outside no-decimate ranges, loses its first frame. A
+    // partial last cycle is no exception: the decimators drop one frame of it
+    // too, the marked one when there is one.
+    bool CycleUnmarked(int32_t frame) const;
     void UpdateFrameMap();
     // While set, UpdateFrameMap does nothing: a bulk operation that adds many
     // ranges clears it and updates the maps once at its end.

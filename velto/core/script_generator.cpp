@@ -60,7 +60,7 @@ std::string cutLine(const Project& project, bool toEnd)
 
 // Frames dropped by decimation according to the frame map's rule: a marked
 // frame, or the first frame of a cycle outside the no-decimate ranges that
-// has no marked frame or runs past the last frame.
+// has no marked frame.
 class DecimationRule {
 public:
     explicit DecimationRule(const Project& project) : project_(project), d_(cycleOf(project)) {}
@@ -69,12 +69,7 @@ public:
     {
         const TFrames& frames = project_.Frames;
         if (frames[size_t(f)].Decimate) return true;
-        if (f % d_ != 0 || project_.NoDecimateExists(f, f)) return false;
-        const int64_t cycleEnd = int64_t(f) + d_ - 1;
-        if (cycleEnd > project_.LastFrame()) return true;
-        for (int64_t g = f; g <= cycleEnd; ++g)
-            if (frames[size_t(g)].Decimate) return false;
-        return true;
+        return f % d_ == 0 && !project_.NoDecimateExists(f, f) && project_.CycleUnmarked(f);
     }
 
     int32_t kept(int32_t first, int32_t last) const

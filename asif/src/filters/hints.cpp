@@ -3,7 +3,7 @@
 namespace asif {
 
 namespace {
-bool canHold(const Frame& frame) { return frame.rowSize(0) >= 64; }
+bool canHold(const Frame& frame) { return frame.rowSize(0) >= kStampBytes; }
 
 void writeWord(uint8_t* p, uint32_t word)
 {

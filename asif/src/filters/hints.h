@@ -9,6 +9,7 @@ namespace asif {
 // Hints travel in the least significant bits of the first 64 bytes of the
 // luma (or only) plane's first row: bytes 0-31 hold a 32-bit magic number
 // (bit i in byte i), bytes 32-63 the hint word.
+constexpr int kStampBytes = 64;
 constexpr uint32_t kDecombMagic = 0xDEADBEEF;
 constexpr uint32_t kTfmMagic = 0xDEADFEED;
 

@@ -1,6 +1,9 @@
 #include "filters/decimate/frame_difference.h"
 
 #include "core/video_info.h"
+#include "filters/hints.h"
+
+#include <algorithm>
 
 namespace asif {
 
@@ -31,6 +34,10 @@ FrameDifference::FrameDifference(const VideoInfo& vi, const Options& options) : 
 uint64_t FrameDifference::compute(const Frame& a, const Frame& b, std::vector<uint64_t>& cells) const
 {
     cells.assign(size_t(columns_) * size_t(rows_), 0);
+    // A hint stamp is not picture: its bytes are left out, so an exact repeat scores 0.
+    auto stamped = [](const Frame& f) { return readHint(f, kDecombMagic) || readHint(f, kTfmMagic); };
+    const bool skipStamp = stamped(a) || stamped(b);
+    std::vector<uint8_t> stampFree;
     uint64_t luma = 0;
     for (const Pass& pass : passes_) {
         const uint8_t* pa = a.read(pass.plane);
@@ -40,8 +47,14 @@ uint64_t FrameDifference::compute(const Frame& a, const Frame& b, std::vector<ui
         for (int y = 0; y < pass.rows; ++y) {
             if (o_.subsample && (y & 2)) continue;
             uint64_t* rowCells = cells.data() + size_t(y / cellRows) * size_t(columns_);
-            differenceRowCells(pa + ptrdiff_t(y) * pitchA, pb + ptrdiff_t(y) * pitchB, pass.rowBytes, pass.cellBytes,
-                               pass.select, o_.noise, o_.squared, rowCells);
+            const uint8_t* rowA = pa + ptrdiff_t(y) * pitchA;
+            const uint8_t* rowB = pb + ptrdiff_t(y) * pitchB;
+            if (y == 0 && skipStamp && pass.plane != PLANAR_U && pass.plane != PLANAR_V && pass.rowBytes >= kStampBytes) {
+                stampFree.assign(rowB, rowB + pass.rowBytes);
+                std::copy_n(rowA, kStampBytes, stampFree.begin());
+                rowB = stampFree.data();
+            }
+            differenceRowCells(rowA, rowB, pass.rowBytes, pass.cellBytes, pass.select, o_.noise, o_.squared, rowCells);
         }
         if (pass.luma)
             for (uint64_t c : cells) luma += c;

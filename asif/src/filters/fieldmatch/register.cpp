@@ -29,6 +29,7 @@ Value makeTelecide(const Args& a, Environment&)
     s.ovr = a.getString("ovr", "");
     s.show = a.getBool("show", s.show);
     s.debug = a.getBool("debug", s.debug);
+    s.cadence = a.getBool("cadence", s.cadence);
     return Value(ClipPtr(std::make_shared<Telecide>(a.clip(0), s)));
 }
 Value makeTfm(const Args& a, Environment&)
@@ -58,6 +59,7 @@ Value makeTfm(const Args& a, Environment&)
     s.micmatching = a.getInt("micmatching", s.micmatching);
     s.hint = a.getBool("hint", s.hint);
     s.metric = a.getInt("metric", s.metric);
+    s.cadence = a.getBool("cadence", s.cadence);
     // Only the DGIndex project's presence is checked; field order comes from the clip.
     std::string d2v = a.getString("d2v", "");
     std::error_code ec;
@@ -71,12 +73,13 @@ void registerFieldMatchFunctions(FunctionTable& table)
 {
     table.add("Telecide",
               "c[back]i[guide]i[gthresh]f[post]i[chroma]b[vthresh]f[bthresh]f[dthresh]f[blend]b[nt]i[y0]i[y1]i"
-              "[hints]b[ovr]s[show]b[debug]b",
+              "[hints]b[ovr]s[show]b[debug]b[cadence]b",
               makeTelecide);
     table.add("TFM",
               "c[order]i[field]i[mode]i[PP]i[ovr]s[input]s[output]s[outputC]s[debug]b[display]b[slow]i[mChroma]b"
               "[cNum]i[cthresh]i[MI]i[chroma]b[blockx]i[blocky]i[y0]i[y1]i[mthresh]i[clip2]c[d2v]s[ovrDefault]i"
-              "[flags]i[scthresh]f[micout]i[micmatching]i[trimIn]s[hint]b[metric]i[batch]b[ubsco]b[mmsco]b[opt]i",
+              "[flags]i[scthresh]f[micout]i[micmatching]i[trimIn]s[hint]b[metric]i[batch]b[ubsco]b[mmsco]b[opt]i"
+              "[cadence]b",
               makeTfm);
     table.add("FieldHint", "c[ovr]s[show]b", [](const Args& a, Environment&) -> Value {
         return Value(ClipPtr(std::make_shared<FieldHint>(a.clip(0), a.getString("ovr", ""), a.getBool("show", false))));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 
@@ -34,6 +35,7 @@ Telecide::Telecide(ClipPtr child, const TelecideSettings& settings) : FilterClip
     if (s_.gthresh < 0 || s_.gthresh > 100) throw AsifError("Telecide: gthresh must be 0 to 100");
     tff_ = fieldOrderKnown(child_->vi()) ? child_->getParity(0) : guessTopFieldFirst(*child_);
     cycle_ = cycleOfGuide(s_.guide);
+    if (s_.cadence) cadence_.emplace(child_, tff_);
     if (!s_.ovr.empty()) overrides_ = MatchOverrides::load(s_.ovr, vi_.num_frames, kMatchLetters, "vb", "Telecide");
 
     planes_ = planeLayouts(vi_, s_.chroma);
@@ -160,6 +162,29 @@ Telecide::FrameMetrics Telecide::metricsAt(int n)
     return m;
 }
 
+void Telecide::weighByCadence(int n, FrameMetrics& m)
+{
+    cadence_->forgetBefore(n - 4);
+    const int phase = cadence_->phaseAt(n);
+    if (phase < 0) return;
+    const FieldCadence::Fits fits = FieldCadence::fitsOf(n, phase);
+    const bool fit[3] = {fits.p, fits.c, fits.n}; // by Match
+    int64_t best = INT64_MAX, fitting = INT64_MAX, worstFitting = 0;
+    for (Match cand : {P, C, N}) {
+        best = std::min(best, m.pair[cand].match);
+        if (!fit[cand]) continue;
+        fitting = std::min(fitting, m.pair[cand].match);
+        worstFitting = std::max(worstFitting, m.pair[cand].match);
+    }
+    if (fitting > 2 * best) return; // the metrics disagree clearly: an edit, not a close call
+    const int64_t worse = worstFitting + worstFitting / 8 + 1;
+    for (Match cand : {P, C, N}) {
+        if (fit[cand]) continue;
+        m.pair[cand].match = std::max(m.pair[cand].match, worse);
+        m.pair[cand].fine = std::max(m.pair[cand].fine, 2 * worse);
+    }
+}
+
 bool Telecide::allowed(Match m, int n, int back) const
 {
     if (m == P) return back == 2 && n > 0;
@@ -221,6 +246,7 @@ FramePtr Telecide::frame(int n)
 {
     const int last = vi_.num_frames - 1;
     FrameMetrics m = metricsAt(n);
+    if (cadence_) weighByCadence(n, m);
     int back = s_.back;
     if (auto b = overrides_.value('b', n)) back = std::clamp(int(*b), 0, 2);
     double vthresh = s_.vthresh;

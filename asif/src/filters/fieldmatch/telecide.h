@@ -1,10 +1,12 @@
 #pragma once
 #include "core/clip.h"
+#include "filters/fieldmatch/field_cadence.h"
 #include "filters/fieldmatch/match_overrides.h"
 #include "filters/fieldmatch/parallel.h"
 #include "filters/fieldmatch/weave.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ struct TelecideSettings {
     std::string ovr;
     bool show = false;
     bool debug = false;
+    // Where repeated fields show the 3:2 cadence clearly and the metrics make
+    // a close call, pairings the cadence rules out measure worse than the one
+    // it calls for (grain, nearly still film); off: the metrics as measured.
+    bool cadence = false;
 };
 
 // Decomb-style field matcher: per frame it measures the pairings p, c and n
@@ -65,6 +71,7 @@ private:
     };
 
     FrameMetrics metricsAt(int n);
+    void weighByCadence(int n, FrameMetrics& m);
     Slot& slot(int n);
     Match lowestOf(const FrameMetrics& m, int n, int back) const;
     // Among candidates tied with `best`, the one that fits best when no
@@ -82,6 +89,7 @@ private:
     bool tff_;
     int cycle_ = 0;
     MatchOverrides overrides_;
+    std::optional<FieldCadence> cadence_;
     std::vector<PlaneLayout> planes_;
     std::vector<std::vector<uint8_t>> masks_; // sampled columns per plane
     std::vector<uint8_t> yuy2LumaMask_;       // YUY2 rows that skip chroma

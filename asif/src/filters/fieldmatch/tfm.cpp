@@ -75,6 +75,7 @@ TFM::TFM(ClipPtr child, const TfmSettings& settings)
     if (s_.order == -1) tff_ = fieldOrderKnown(child_->vi()) ? child_->getParity(0) : guessTopFieldFirst(*child_);
     else tff_ = s_.order == 1;
     keptTop_ = s_.field == -1 ? tff_ : s_.field == 1;
+    if (s_.cadence) cadence_.emplace(child_, tff_);
     if (!s_.ovr.empty()) overrides_ = MatchOverrides::load(s_.ovr, vi_.num_frames, kLetters, "", "TFM");
     if (!s_.input.empty()) readInputFile();
     if (!s_.output.empty() && !canCreateFile(s_.output)) throw AsifError("TFM: can't create output file " + s_.output);
@@ -201,6 +202,18 @@ TFM::Match TFM::escalate(int n, Candidates& c, Match current, std::initializer_l
     return best;
 }
 
+TFM::Match TFM::followCadence(int n, Candidates& c, Match current)
+{
+    const int phase = cadence_->phaseAt(n);
+    if (phase < 0) return current;
+    const int partner = FieldCadence::partnerOf(n, phase, keptTop_ == tff_);
+    const Match wanted = partner < n ? P : partner > n ? N : C;
+    const std::vector<Match> allowed = modeMatches(s_.mode);
+    if (wanted == current || std::find(allowed.begin(), allowed.end(), wanted) == allowed.end()) return current;
+    ensure(n, c, {wanted});
+    return 2 * c[wanted].metric <= 3 * c[current].metric ? wanted : current;
+}
+
 TFM::Match TFM::decide(int n, Candidates& c)
 {
     auto lowest = [&](std::initializer_list<Match> set) {
@@ -226,6 +239,7 @@ TFM::Match TFM::decide(int n, Candidates& c)
         m = escalate(n, c, m, {B});
         break;
     }
+    if (cadence_) m = followCadence(n, c, m);
     // MIC matching: a combed choice gives way to a clean candidate, the best fitting one.
     auto cleanest = [&](const std::vector<Match>& set) {
         if (!combed(c[m])) return;
@@ -267,6 +281,7 @@ FramePtr TFM::frame(int n)
     ensure(n, c, {m});
     bool isCombed = s_.pp > 0 && (forcedCombed >= 0 ? forcedCombed == 1 : combed(c[m]));
 
+    if (cadence_) cadence_->forgetBefore(n - 4);
     // Weaves of frames more than two away are not needed again for in-order access.
     for (auto it = weaves_.begin(); it != weaves_.end();)
         it = std::max(std::abs(it->first.first - n), std::abs(it->first.second - n)) > 2 ? weaves_.erase(it) : std::next(it);

@@ -1,11 +1,13 @@
 #pragma once
 #include "core/clip.h"
+#include "filters/fieldmatch/field_cadence.h"
 #include "filters/fieldmatch/weave_tester.h"
 #include "filters/fieldmatch/match_overrides.h"
 #include "filters/fieldmatch/parallel.h"
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,9 @@ struct TfmSettings {
     int micmatching = 1;
     bool hint = true;
     int metric = 0;
+    // Close calls between weaves follow the 3:2 cadence that repeated fields
+    // show (nearly still film, grain); off: the fit alone decides.
+    bool cadence = true;
 };
 
 // TIVTC-style field matcher. Matches are named relative to the kept field
@@ -82,6 +87,8 @@ private:
     // field fits best when no difference is ignored as noise.
     static Match breakTie(const Candidates& c, const std::vector<Match>& set, Match best);
     Match escalate(int n, Candidates& c, Match current, std::initializer_list<Match> alternatives);
+    // The cadence's match instead of `current` when it fits nearly as well.
+    Match followCadence(int n, Candidates& c, Match current);
     bool combed(const Candidate& c) const { return c.mic > s_.mi; }
     // Builds frame n's output on the helper thread, measures frame n + 1's
     // first candidates there too, and meanwhile decodes frame n + 3 here.
@@ -94,6 +101,7 @@ private:
     bool tff_;
     bool keptTop_;
     WeaveTester tester_;
+    std::optional<FieldCadence> cadence_;
     MatchOverrides overrides_;
     std::map<int, std::pair<Match, int>> inputMatches_; // from `input`: match and combed (-1 unknown)
     std::map<WeaveKey, WeaveTester::Result> weaves_;

@@ -1,0 +1,46 @@
+#pragma once
+#include "core/clip.h"
+
+#include <cstdint>
+#include <map>
+
+namespace asif {
+
+// The 3:2 pulldown phase that repeated fields show. Telecined film repeats
+// one field of each parity in every five frames: the first field (in time)
+// of frame k equals frame k - 1's and the second field of frame k + 2 equals
+// frame k + 1's. Where these repeats stand out clearly from every other field
+// change around a frame, they give the phase k mod 5 and with it which fields
+// belong to the same film frame, however little the picture moves.
+class FieldCadence {
+public:
+    FieldCadence(ClipPtr clip, bool tff) : clip_(std::move(clip)), tff_(tff) {}
+
+    // k mod 5 when the ten frames around n (n - 4 .. n + 5 inside the clip)
+    // show the repeats clearly, else -1.
+    int phaseAt(int n);
+    // The frame (n - 1, n or n + 1) whose other field belongs with frame n's
+    // first field (firstKept) or second field under that phase.
+    static int partnerOf(int n, int phase, bool firstKept);
+    // Which of the pairings p (first field with the previous frame's second),
+    // c (the frame's own) and n (second field with the next frame's first)
+    // make a film frame of frame n under that phase.
+    struct Fits {
+        bool p, c, n;
+    };
+    static Fits fitsOf(int n, int phase);
+    // Frames before `f` are not asked for again.
+    void forgetBefore(int f);
+
+private:
+    struct Changes {
+        int64_t first = 0, second = 0; // luma difference of each field to the previous frame's
+    };
+    const Changes& changesOf(int f);
+
+    ClipPtr clip_;
+    bool tff_;
+    std::map<int, Changes> changes_;
+};
+
+} // namespace asif
