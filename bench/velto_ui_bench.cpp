@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     velto::TForm1 window(options);
     if (int code = window.StartEngine()) return code;
     window.show();
-    QTest::qWaitForWindowActive(&window);
+    if (!QTest::qWaitForWindowActive(&window)) std::fprintf(stderr, "the window did not become active\n");
 
     // A new project from the video (this also builds the index), saved.
     QElapsedTimer timer;

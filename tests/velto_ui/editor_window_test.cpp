@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -466,7 +468,7 @@ TEST(EditorWindow, PatternDialogEditsThePatterns)
     EXPECT_FALSE(w.project().AskOnTryPattern);
 }
 
-TEST(EditorWindow, DISABLED_ToolbarToggleHidesThePanel)
+TEST(EditorWindow, ToolbarToggleHidesThePanel)
 {
     EditorHarness h;
     openCollected(h);
@@ -509,6 +511,59 @@ TEST(EditorWindow, KeysAreLeftAloneWithoutAProjectOrInTextFields)
     EXPECT_FALSE(w.dispatchKey('S', 0));
     EXPECT_TRUE(w.dispatchKey(0x27, 0));
     EXPECT_EQ(w.project().CurrentFrame, 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EditorWindow, ButtonsAndMenuCommands)
+{
+    EditorHarness h;
+    openCollected(h);
+    TForm1& w = h.window();
+
+    // "Goto": a frame number; with "d" an output frame number.
+    h.prompt().answerText("30");
+    w.button("Goto")->click();
+    EXPECT_EQ(w.project().CurrentFrame, 30);
+    h.prompt().answerText("10d");
+    w.button("Goto")->click();
+    EXPECT_EQ(w.project().CurrentFrame, w.project().RevFrameMap[10]);
+    ASSERT_TRUE(h.waitForPicture());
+
+    // "Copy Frame to Clipboard": the picture without the overlay.
+    w.menuAction("Copy Frame to Clipboard")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), w.frameView()->image());
+
+    // "Playback Speed": integers above 0 are taken, anything else gives 30.
+    const std::pair<const char*, int> speeds[] = {{"12", 12}, {"0", 30}, {"abc", 30}, {"-5", 30}, {"45", 45}};
+    for (const auto& [text, speed] : speeds) {
+        h.prompt().answerText(text);
+        w.menuAction("Playback Speed")->trigger();
+        EXPECT_EQ(w.settings().Speed, speed) << text;
+    }
+    h.prompt().answerText(std::nullopt);
+    w.menuAction("Playback Speed")->trigger();
+    EXPECT_EQ(w.settings().Speed, 45);
+
+    // "Switching" sets the mode "Switch Current Match To p/n" reads.
+    w.menuAction("C/N Only")->trigger();
+    EXPECT_EQ(w.editor().SwitchMethod, SwitchCNOnly);
+
+    // "Decimation by Pattern" asks first.
+    h.prompt().answerCancel();
+    w.menuAction("Decimation by Pattern")->trigger();
+    EXPECT_EQ(h.prompt().records().back().text, "This operation can't be undone.\rContinue?");
+
+    // The buttons run the same operations as the keys.
+    w.editor().GoToFrame(20);
+    const uint8_t before = w.project().Frames[20].Match;
+    w.button("Switch")->click();
+    EXPECT_NE(w.project().Frames[20].Match, before);
+    w.button("Range Start")->click();
+    EXPECT_TRUE(w.project().FRangeOn);
+    EXPECT_TRUE(h.prompt().allAnswersUsed());
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cfenv>
 #include <charconv>
@@ -750,7 +751,10 @@ bool TForm1::EditPatterns()
 
 bool TForm1::dispatchKey(int virtualKey, TShortCut modifiers)
 {
-    if (!project_.FFileOpen || !isActiveWindow()) return false;
+    // The window system's word counts: a window shown again after its flags
+    // changed is active before the application hears of it.
+    const bool active = isActiveWindow() || (windowHandle() && windowHandle()->isActive());
+    if (!project_.FFileOpen || !active) return false;
     bool handled = false;
     run([&] { handled = DispatchKey(editor_, keys_, virtualKey, modifiers); });
     return handled;
