@@ -567,3 +567,52 @@ TEST(EditorWindow, ButtonsAndMenuCommands)
 }
 
 } // namespace
+
+namespace {
+
+class CountingWindow : public SideWindow {
+public:
+    int opened = 0;
+    void Open() override { ++opened; }
+};
+
+TEST(EditorWindow, SideWindowsPlugIn)
+{
+    EditorHarness h;
+    TForm1& w = h.window();
+    CountingWindow tools, settings;
+    EXPECT_FALSE(w.button("Settings")->isEnabled());
+    w.plugIn(SideWindowKind::Settings, &settings);
+    w.plugIn(SideWindowKind::Tools, &tools);
+    EXPECT_TRUE(w.button("Settings")->isEnabled());
+    EXPECT_FALSE(w.button("Tools")->isEnabled()); // needs a project
+    w.button("Settings")->click();
+    EXPECT_EQ(settings.opened, 1);
+    openCollected(h);
+    EXPECT_TRUE(w.button("Tools")->isEnabled());
+    w.button("Tools")->click();
+    EXPECT_EQ(tools.opened, 1);
+    w.plugIn(SideWindowKind::Tools, nullptr);
+    EXPECT_FALSE(w.button("Tools")->isEnabled());
+}
+
+TEST(EditorWindow, KeysTypedIntoATextFieldStayThere)
+{
+    EditorHarness h;
+    openCollected(h);
+    TForm1& w = h.window();
+    auto* edit = new QLineEdit(&w);
+    edit->show();
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+    h.press(Qt::Key_Right);
+    h.press(Qt::Key_S);
+    EXPECT_EQ(w.project().CurrentFrame, 0);
+    EXPECT_EQ(edit->text(), "s");
+    edit->clearFocus();
+    delete edit;
+    h.press(Qt::Key_Right);
+    EXPECT_EQ(w.project().CurrentFrame, 1);
+}
+
+} // namespace
