@@ -5,6 +5,7 @@
 #   3. run pattern guidance over all sections  (velto-cli guide)
 #   4. export the overrides and the script     (velto-cli export)
 #   5. render the script to an MKV             (velto-cli render | ffmpeg)
+#   6. open the project in the editor           (velto; only with a display)
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup-deps
@@ -12,6 +13,7 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF > /dev/null
 cmake --build "$build" -j "$(nproc)"
 cli="$PWD/$build/bin/velto-cli"
+editor="$PWD/$build/bin/velto"
 
 out=demo-out
 rm -rf "$out"
@@ -54,3 +56,13 @@ else
   exit 1
 fi
 rm -f check.y4m
+
+project="$PWD/telecined.vpj"
+echo
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "== 6. opening $project in the editor"
+  exec "$editor" "$project"
+else
+  echo "no display: to edit the project, run"
+  echo "  $(printf '%q %q' "$editor" "$project")"
+fi

@@ -1,0 +1,131 @@
+// Drives the real main window offscreen over a long video:
+//   new project from the video, saved; reopened (open to first painted frame);
+//   Right key to painted picture; random Goto to painted picture; resident memory.
+// usage: bench_velto_ui VIDEO WORKDIR [--steps N] [--jumps N]
+#include "velto/core/editor_commands.h"
+#include "velto/ui/main_window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Questions answered No / Cancel; save dialogs answered with a fixed name.
+class BenchPrompt : public vshared::UserPrompt {
+public:
+    std::string saveAs;
+    bool askYesNo(const std::string&) override { return false; }
+    vshared::PromptAnswer askYesNoCancel(const std::string&) override { return vshared::PromptAnswer::No; }
+    bool askOkCancel(const std::string&) override { return false; }
+    void showError(const std::string& m) override { std::fprintf(stderr, "error: %s\n", m.c_str()); }
+    void showInformation(const std::string& m) override { std::fprintf(stderr, "info: %s\n", m.c_str()); }
+    std::optional<std::string> askText(const std::string&, const std::string&, const std::string&) override { return {}; }
+    std::optional<std::string> askOpenFile(const std::string&, const std::string&) override { return {}; }
+    std::optional<std::string> askSaveFile(const std::string&, const std::string&, const std::string&) override
+    {
+        return saveAs;
+    }
+    std::optional<std::string> askDirectory(const std::string&, const std::string&) override { return {}; }
+};
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Runs `action` and waits for the window to paint the picture it asks for.
+double msToPicture(velto::TForm1& window, const std::function<void()>& action)
+{
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    while (!(window.pictureCurrent() && window.shownPick()))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void report(const char* what, std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    auto pct = [&](double p) { return ms[std::min(ms.size() - 1, size_t(p * double(ms.size())))]; };
+    std::printf("%-28s n=%zu  p50 %.2f ms  p95 %.2f ms  p99 %.2f ms  max %.2f ms\n", what, ms.size(), pct(0.5),
+                pct(0.95), pct(0.99), ms.back());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_velto_ui VIDEO WORKDIR [--steps N] [--jumps N]\n");
+        return 2;
+    }
+    const std::string video = std::filesystem::absolute(argv[1]).string();
+    const std::filesystem::path work = std::filesystem::absolute(argv[2]);
+    int steps = 500, jumps = 200;
+    for (int i = 3; i + 1 < argc; i += 2) {
+        if (std::string(argv[i]) == "--steps") steps = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "--jumps") jumps = std::atoi(argv[i + 1]);
+    }
+    std::filesystem::create_directories(work);
+    const std::string project = (work / (std::filesystem::path(video).filename().string() + ".vpj")).string();
+
+    BenchPrompt prompt;
+    prompt.saveAs = project;
+    velto::TForm1::Options options;
+    options.settingsPath = (work / "velto.ini").string();
+    options.prompt = &prompt;
+    velto::TForm1 window(options);
+    if (int code = window.StartEngine()) return code;
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window)) std::fprintf(stderr, "the window did not become active\n");
+
+    // A new project from the video (this also builds the index), saved.
+    QElapsedTimer timer;
+    timer.start();
+    if (!window.openFile(QString::fromStdString(video))) return 1;
+    msToPicture(window, [] {});
+    std::printf("new project from video (indexing included): %.0f ms, %d frames\n", double(timer.elapsed()),
+                window.project().FrameCount());
+    window.session()->SaveProjectAs();
+    window.session()->CloseSource();
+
+    // Opening the project to the first painted frame, index cached.
+    const double openMs = msToPicture(window, [&] { window.openFile(QString::fromStdString(project)); });
+    std::printf("open project to first painted frame: %.1f ms\n", openMs);
+
+    std::vector<double> next;
+    for (int i = 0; i < steps; ++i)
+        next.push_back(msToPicture(window, [&] { QTest::keyClick(window.windowHandle(), Qt::Key_Right); }));
+    report("next frame (Right key)", next);
+
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> anywhere(0, window.project().LastFrame());
+    std::vector<double> jump;
+    for (int i = 0; i < jumps; ++i) {
+        const int target = anywhere(random);
+        jump.push_back(msToPicture(window, [&] { window.editor().GoToFrame(target); }));
+    }
+    report("goto anywhere", jump);
+    std::printf("resident memory: %.1f MB with %d frames open\n", residentKiB() / 1024.0, window.project().FrameCount());
+    window.project().FreeProject();
+    return 0;
+}

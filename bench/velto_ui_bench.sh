@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The editor's main window over a 20-minute 720x480 interlaced MPEG-2 clip and
+# a 200,000-frame project (the clip spliced six times by a script).
+#
+# usage: bench/velto_ui_bench.sh [build-dir] [minutes]
+# The build dir must be configured with -DVELTO_BENCH=ON; clips are made once inside it.
+set -euo pipefail
+build=${1:-build/dev}
+minutes=${2:-20}
+cmake --build "$build" --target bench_velto_ui >/dev/null
+dir="$(cd "$build" && pwd)/bench-data"
+mkdir -p "$dir"
+clip="$dir/mpeg2_720x480_interlaced_${minutes}min.ts"
+if [ ! -f "$clip" ]; then
+    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=720x480:rate=30000/1001" -t $((minutes * 60)) \
+        -vf "noise=alls=12:allf=t" -c:v mpeg2video -b:v 6M -maxrate 9M -bufsize 1835k \
+        -flags +ilme+ildct -top 1 -g 15 -bf 2 -f mpegts "$clip"
+fi
+long="$dir/spliced_${minutes}min_x6.avs"
+printf 'c = FFVideoSource("%s")\r\nAlignedSplice(c, c, c, c, c, c)\r\n' "$clip" > "$long"
+
+export QT_QPA_PLATFORM=offscreen
+echo "== $clip"
+"$build/bin/bench_velto_ui" "$clip" "$dir/ui-work"
+echo "== $long"
+"$build/bin/bench_velto_ui" "$long" "$dir/ui-work" --steps 100 --jumps 50

@@ -1,0 +1,17 @@
+#include "velto/ui/side_windows.h"
+
+#include "velto/ui/main_window.h"
+
+namespace velto {
+
+void CreateSideWindows(TForm1& mainWindow)
+{
+    // Tools (TForm2), Settings (TForm11), Preview (TForm4), Crop and Resize
+    // (TCropForm), Script Preview (TForm3), Log (TLogwindow) and Project
+    // Settings Import (TPresetImportForm) are created here, in that order, as
+    // they are added; the pattern dialog and the About window belong to the
+    // main window.
+    (void)mainWindow;
+}
+
+} // namespace velto
