@@ -1,4 +1,5 @@
 #pragma once
+#include "core/debug_output.h"
 #include "core/clip.h"
 #include "filters/decimate/frame_difference.h"
 #include "filters/fieldmatch/parallel.h"
@@ -17,6 +18,7 @@ struct DecimateSettings {
     std::string ovr;
     bool show = false;
     bool debug = false;
+    DebugOutput debugOutput; // the building environment's
 };
 
 // Decomb-style decimation: in every cycle of `cycle` frames the frame most

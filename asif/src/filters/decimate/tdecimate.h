@@ -1,4 +1,5 @@
 #pragma once
+#include "core/debug_output.h"
 #include "core/clip.h"
 #include "filters/decimate/frame_difference.h"
 #include "filters/fieldmatch/parallel.h"
@@ -20,6 +21,7 @@ struct TDecimateSettings {
     int blockx = 32;
     int blocky = 32;
     bool debug = false;
+    DebugOutput debugOutput; // the building environment's
     bool display = false;
     bool chroma = true;
     bool ssd = false;

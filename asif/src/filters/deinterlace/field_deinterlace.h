@@ -1,4 +1,5 @@
 #pragma once
+#include "core/debug_output.h"
 #include "core/clip.h"
 
 #include <string>
@@ -16,6 +17,7 @@ struct FieldDeinterlaceOptions {
     std::string ovr;
     bool show = false;
     bool debug = false;
+    DebugOutput debugOutput; // the building environment's
 };
 
 // FieldDeinterlace: deinterlaces the combed areas of frames that a hint marks

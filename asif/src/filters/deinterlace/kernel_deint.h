@@ -1,4 +1,5 @@
 #pragma once
+#include "core/debug_output.h"
 #include "core/clip.h"
 
 #include <string>
@@ -20,6 +21,7 @@ struct KernelDeintOptions {
     bool map = false;
     bool linked = false; // chroma follows the luma motion mask
     bool debug = false;
+    DebugOutput debugOutput; // the building environment's
 };
 
 class KernelDeintClip : public FilterClip {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/debug_output.h"
 #include "core/clip.h"
 
 namespace asif::deint {
@@ -29,6 +30,7 @@ struct TDeintOptions {
     int blocky = 16;
     int map = 0; // non-zero paints the motion mask
     bool debug = false;
+    DebugOutput debugOutput; // the building environment's
 };
 
 class TDeintClip : public FilterClip {

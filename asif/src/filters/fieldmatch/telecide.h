@@ -1,4 +1,5 @@
 #pragma once
+#include "core/debug_output.h"
 #include "core/clip.h"
 #include "filters/fieldmatch/match_overrides.h"
 #include "filters/fieldmatch/parallel.h"
@@ -27,6 +28,7 @@ struct TelecideSettings {
     std::string ovr;
     bool show = false;
     bool debug = false;
+    DebugOutput debugOutput; // the building environment's
 };
 
 // Decomb-style field matcher: per frame it measures the pairings p, c and n

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/debug_output.h"
 #include "core/clip.h"
 #include "filters/fieldmatch/weave_tester.h"
 #include "filters/fieldmatch/match_overrides.h"
@@ -20,6 +21,7 @@ struct TfmSettings {
     std::string input;
     std::string output;
     bool debug = false;
+    DebugOutput debugOutput; // the building environment's
     bool display = false;
     int slow = 1;
     bool mChroma = true;
