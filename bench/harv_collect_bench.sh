@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Collection speed of `velto-cli collect` on 720x480 telecined video, in one run:
-# a queue of MT-safe jobs with one job at a time and with two at once (the
-# two-core goal), the Telecide + Decimate chain, and ffmpeg decoding the same
-# files as the floor. Usage:
+# a queue of TDecimate jobs and one of Telecide + Decimate jobs (the default
+# plugins, which read debug lines), each with one job at a time and with two at
+# once (the two-core goal), and ffmpeg decoding the same files as the floor. Usage:
 #   bench/harv_collect_bench.sh [build-dir] [frames] [videos]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,5 +45,8 @@ printf '%-40s %7.2f s %8.1f fps\n' "collect TDecimate, --jobs 1" "$one" "$(echo 
 two=$(collect 2 TDecimate)
 printf '%-40s %7.2f s %8.1f fps\n' "collect TDecimate, --jobs 2" "$two" "$(echo "$total / $two" | bc -l)"
 printf '%-40s %7.2f\n' "speed-up of two jobs at once" "$(echo "$one / $two" | bc -l)"
-tele=$(collect 2 Telecide,Decimate)
-printf '%-40s %7.2f s %8.1f fps\n' "collect Telecide,Decimate (one at a time)" "$tele" "$(echo "$total / $tele" | bc -l)"
+tele1=$(collect 1 Telecide,Decimate)
+printf '%-40s %7.2f s %8.1f fps\n' "collect Telecide,Decimate, --jobs 1" "$tele1" "$(echo "$total / $tele1" | bc -l)"
+tele2=$(collect 2 Telecide,Decimate)
+printf '%-40s %7.2f s %8.1f fps\n' "collect Telecide,Decimate, --jobs 2" "$tele2" "$(echo "$total / $tele2" | bc -l)"
+printf '%-40s %7.2f\n' "speed-up of two jobs at once" "$(echo "$tele1 / $tele2" | bc -l)"

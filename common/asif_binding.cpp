@@ -116,6 +116,11 @@ void TAsifScriptEnvironment::ClipArg(const IAsifClipPtr& video, const std::strin
 }
 void TAsifScriptEnvironment::CheckVersion(int version) { ::CheckVersion(version, FEnv); }
 bool TAsifScriptEnvironment::FunctionExists(const std::string& name) { return ::FunctionExists(name.c_str(), FEnv) != 0; }
+
+void TAsifScriptEnvironment::SetDebugSink(AsifDebugSink sink, void* context)
+{
+    asif_set_environment_debug_sink(FEnv, sink, context);
+}
 const char* TAsifScriptEnvironment::SaveString(const std::string& s) { return ::SaveString(s.data(), int32_t(s.size()), FEnv); }
 
 AVSValueStruct AsifClipValue(const IAsifClipPtr& clip)

@@ -71,6 +71,8 @@ public:
     virtual void CheckVersion(int version) = 0;
     virtual bool FunctionExists(const std::string& name) = 0;
     virtual const char* SaveString(const std::string& s) = 0;
+    // The environment's own debug sink (null: the process-wide one).
+    virtual void SetDebugSink(AsifDebugSink sink, void* context) = 0;
 };
 using IAsifScriptEnvironmentPtr = std::shared_ptr<IAsifScriptEnvironment>;
 
@@ -121,6 +123,7 @@ public:
     void CheckVersion(int version) override;
     bool FunctionExists(const std::string& name) override;
     const char* SaveString(const std::string& s) override;
+    void SetDebugSink(AsifDebugSink sink, void* context) override;
 
 private:
     AVSValueStruct InvokeOwned(const std::string& command); // a clip result is the caller's

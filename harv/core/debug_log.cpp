@@ -4,6 +4,35 @@
 
 #include <mutex>
 
+void TDebugLog::Append(const std::string& line)
+{
+    std::lock_guard lock(FLock);
+    FLines.push_back(line);
+}
+
+void TDebugLog::Clear()
+{
+    std::lock_guard lock(FLock);
+    FLines.clear();
+}
+
+std::vector<std::string> TDebugLog::Lines() const
+{
+    std::lock_guard lock(FLock);
+    return FLines;
+}
+
+size_t TDebugLog::Count() const
+{
+    std::lock_guard lock(FLock);
+    return FLines.size();
+}
+
+void TDebugLog::Sink(const char* line, void* log)
+{
+    if (line && log) static_cast<TDebugLog*>(log)->Append(line);
+}
+
 namespace DebugLog {
 
 namespace {

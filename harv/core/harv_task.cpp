@@ -72,7 +72,7 @@ THarvTask::THarvTask(const std::string& FilterOrder, const std::string& InputFil
     FTaskId = nextTaskId++;
     SetInputFile(InputFile);
     SetOutputFile(OutputFile);
-    FScriptEnvironment = std::make_shared<TAsifScriptEnvironment>();
+    newEnvironment();
 
     const auto values = settingLines(Settings);
     for (const THarvPluginClass* cls : Filters) {
@@ -110,6 +110,13 @@ THarvTask::~THarvTask()
 {
     CancelCollection();
     FWorkerThread.reset(); // waits for the worker
+    if (FScriptEnvironment) FScriptEnvironment->SetDebugSink(nullptr, nullptr);
+}
+
+void THarvTask::newEnvironment()
+{
+    FScriptEnvironment = std::make_shared<TAsifScriptEnvironment>();
+    FScriptEnvironment->SetDebugSink(&TDebugLog::Sink, &FDebugLog);
 }
 
 std::string THarvTask::pluginPath() const { return FOwner ? FOwner->PluginPath() : std::string(); }
@@ -123,7 +130,7 @@ void THarvTask::loadUsedFunctions(const THarvPluginClass& cls)
 void THarvTask::ensureEnvironment()
 {
     if (FScriptEnvironment) return;
-    FScriptEnvironment = std::make_shared<TAsifScriptEnvironment>();
+    newEnvironment();
     for (const auto& plugin : FPlugins)
         if (plugin->Selected()) loadUsedFunctions(plugin->Class());
 }
@@ -267,7 +274,7 @@ void THarvTask::CollectMetrics()
             clip = FScriptEnvironment->InvokeWithClipResult("Cache");
             clip = plugin->Invoke(*FScriptEnvironment, clip, false);
         }
-        if (!MTSafe()) DebugLog::Clear();
+        FDebugLog.Clear(); // lines of previews and of building the chain
         const int frames = clip->GetVideoInfo().num_frames;
         THarvTaskList* owner = FOwner;
         const int id = FTaskId;
@@ -323,7 +330,7 @@ void THarvTask::CollectionDone()
             FErrorMessage = e.what();
         }
     }
-    if (!MTSafe()) DebugLog::Clear();
+    FDebugLog.Clear();
     if (!FOwner) return;
     try {
         FOwner->Host().DestroyProgress(FTaskId);
@@ -337,7 +344,7 @@ void THarvTask::WriteProject()
 {
     TStrings sections;
     THarvProjectHeader header;
-    const TStrings log = MTSafe() ? TStrings() : DebugLog::Lines();
+    const TStrings log = MTSafe() ? TStrings() : FDebugLog.Lines();
     for (const auto& plugin : FPlugins)
         if (plugin->Selected()) plugin->ProcessLog(log, sections, header);
 

@@ -1,6 +1,7 @@
 #pragma once
 // A job: one source video, one project file to write, and one instance of
 // every plugin kind in filter order; its run turns the video into the project.
+#include "harv/core/debug_log.h"
 #include "harv/core/frame_get_thread.h"
 #include "harv/core/harv_plugin.h"
 
@@ -63,8 +64,12 @@ public:
     // Frames the worker of the last run requested.
     int32_t FramesDone() const { return FFramesDone; }
     IAsifScriptEnvironment* Environment() const { return FScriptEnvironment.get(); }
+    // The debug lines of this job's environment: every job has its own, so
+    // jobs whose plugins read them run beside each other.
+    TDebugLog& DebugLines() { return FDebugLog; }
 
 private:
+    void newEnvironment();
     void ensureEnvironment();
     void loadUsedFunctions(const THarvPluginClass& cls);
     std::string pluginPath() const;
@@ -73,6 +78,7 @@ private:
     uint8_t FStatus = tsWaiting;
     std::string FInputFile;
     std::string FOutputFile;
+    TDebugLog FDebugLog; // outlives the environment that prints into it
     std::shared_ptr<IAsifScriptEnvironment> FScriptEnvironment;
     THarvTaskList* FOwner;
     std::unique_ptr<TFrameGetThread> FWorkerThread;

@@ -161,10 +161,9 @@ void THarvTaskList::CollectMetrics()
     for (size_t i = 0; i < FTasks.size(); ++i) {
         if (RunningThreads() >= FMaxThreads) break;
         THarvTask& task = *FTasks[i];
+        // Jobs whose plugins read debug lines each capture their own: any
+        // waiting job may start beside the running ones.
         if (task.Status() != tsWaiting) continue;
-        const bool othersSafe = std::all_of(FTasks.begin(), FTasks.end(),
-                                            [](const auto& t) { return t->Status() != tsRunning || t->MTSafe(); });
-        if (!task.MTSafe() && !othersSafe) continue;
         try {
             task.CollectMetrics();
         } catch (const std::exception& e) {

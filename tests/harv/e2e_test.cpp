@@ -180,6 +180,44 @@ TEST_F(HarvEndToEnd, SceneChangesOnlyMakeASectionsProject)
     EXPECT_GE(p.Sections.Count(), 1);
 }
 
+// Jobs whose plugins read debug lines capture them per job: two Telecide and
+// Decimate jobs run at the same time and write what they write one after the other.
+TEST_F(HarvEndToEnd, ConcurrentDebugLineJobsWriteTheSequentialProjects)
+{
+    const std::vector<std::string> videos{telecined("tff"), telecined("bff")};
+    auto run = [&](int maxJobs, std::shared_ptr<GateClock> gate) {
+        TestFolder folder;
+        RecordingHost host;
+        THarvTaskList list("", nullptr, &host, nineKinds());
+        list.SetSavedBy(CollectorCaption);
+        list.SetMaxThreads(maxJobs);
+        if (gate) list.SetClock(gate->AsClock(gate));
+        for (size_t i = 0; i < videos.size(); ++i)
+            list.AddTask(videos[i], folder.Path(std::to_string(i) + ".vpj"),
+                         "Telecide=" + telecideSettings(i == 0) + "\r\nDecimate=\r\n", "");
+        list.Start();
+        if (gate) {
+            EXPECT_EQ(list.RunningThreads(), 2);
+            EXPECT_TRUE(gate->WaitForWaiting(2)); // both workers inside their loops at once
+            gate->Open();
+        }
+        RunUntilIdle(list);
+        EXPECT_EQ(list.Count(), 0) << (list.Count() ? list.GetItem(0).ErrorMessage() : "");
+        std::vector<std::string> projects;
+        for (size_t i = 0; i < videos.size(); ++i) projects.push_back(vshared::readTextFile(folder.Path(std::to_string(i) + ".vpj")));
+        return projects;
+    };
+    const std::vector<std::string> sequential = run(1, nullptr);
+    const std::vector<std::string> concurrent = run(2, std::make_shared<GateClock>());
+    ASSERT_EQ(concurrent.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(sequential[i].find("[METRICS]"), std::string::npos);
+        EXPECT_EQ(concurrent[i], sequential[i]);
+    }
+    EXPECT_NE(sequential[0], sequential[1]);
+}
+
 TEST_F(HarvEndToEnd, TenVideosWithOneBrokenFile)
 {
     const std::string video = telecined("tff");

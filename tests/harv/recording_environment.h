@@ -63,6 +63,7 @@ public:
     void CheckVersion(int) override {}
     bool FunctionExists(const std::string&) override { return true; }
     const char* SaveString(const std::string& s) override { return FSaved.emplace_back(s).c_str(); }
+    void SetDebugSink(AsifDebugSink, void*) override {}
 
 private:
     void push(const std::string& name, const std::string& value) { FPending.push_back(name.empty() ? value : name + "=" + value); }

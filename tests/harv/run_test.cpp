@@ -55,10 +55,11 @@ TEST_F(HarvRun, StartRuleWithThreeJobsAndTwoThreads)
     f.Add("c", "frames=20", "ProbeSafe=\r\n");
     const int a = f.list.GetItem(0).TaskId(), b = f.list.GetItem(1).TaskId(), c = f.list.GetItem(2).TaskId();
     f.list.Start();
-    // The first job runs; the second waits (a job that reads the capture runs); the third, MT-safe, runs.
+    // Each job captures its own debug lines: the two that read them run at
+    // once, the third waits for a free worker.
     EXPECT_EQ(f.list.GetItem(0).Status(), tsRunning);
-    EXPECT_EQ(f.list.GetItem(1).Status(), tsWaiting);
-    EXPECT_EQ(f.list.GetItem(2).Status(), tsRunning);
+    EXPECT_EQ(f.list.GetItem(1).Status(), tsRunning);
+    EXPECT_EQ(f.list.GetItem(2).Status(), tsWaiting);
     EXPECT_EQ(f.list.RunningThreads(), 2);
     // Both workers are inside their loops at the same time.
     EXPECT_TRUE(f.gate->WaitForWaiting(2));
@@ -67,9 +68,11 @@ TEST_F(HarvRun, StartRuleWithThreeJobsAndTwoThreads)
 
     EXPECT_EQ(f.list.Count(), 0);
     const int endedA = f.host.IndexOf("ended " + std::to_string(a) + " ok");
-    const int createdB = f.host.IndexOf("create " + std::to_string(b));
+    const int endedB = f.host.IndexOf("ended " + std::to_string(b) + " ok");
+    const int createdC = f.host.IndexOf("create " + std::to_string(c));
     ASSERT_GE(endedA, 0);
-    EXPECT_GT(createdB, endedA); // the second starts when the first has ended
+    ASSERT_GE(endedB, 0);
+    EXPECT_GT(createdC, std::min(endedA, endedB)); // the third starts when a worker is free
     EXPECT_GE(f.host.IndexOf("ended " + std::to_string(c) + " ok"), 0);
     EXPECT_EQ(f.host.Events.back(), "show");
     EXPECT_NE(readAll(f.folder.Path("b.vpj")).find("[Probe]\r\n20 0\r\n"), std::string::npos);
@@ -82,7 +85,9 @@ TEST_F(HarvRun, ChainOrderProgressAndProject)
     f.gate->Open();
     f.list.SetSavedBy("Velto Metrics Collector 8.11");
     f.Add("v", "frames=40", "Cutter=0,9\r\nProbe=\r\n");
-    asif_debug_output("Probe: stale line of an earlier run");
+    DebugLog::Clear();
+    asif_debug_output("Probe: a line of no job");
+    f.list.GetItem(0).DebugLines().Append("Probe: stale line of an earlier preview");
     const int id = f.list.GetItem(0).TaskId();
     f.list.Start();
     RunUntilIdle(f.list);
@@ -90,7 +95,9 @@ TEST_F(HarvRun, ChainOrderProgressAndProject)
     EXPECT_EQ(readAll(f.folder.Path("v.vpj")), "[VELTO V2]\r\nSAVEDBY=Velto Metrics Collector 8.11\r\nLASTVIDEOPATH=" +
                                                    f.folder.Path("v") + "\r\nTYPE=0\r\nORDER=0\r\nMPEG2DECODER=DGDecode\r\n"
                                                    "FRAMECOUNT=40\r\nCUTLIST=0,9\r\n\r\n[Probe]\r\n30 0\r\n");
-    EXPECT_EQ(DebugLog::Count(), 0u); // cleared at the start and the end of a job that reads it
+    // The job read only its own capture, cleared at its start, and left the shared one alone.
+    EXPECT_EQ(DebugLog::Lines(), std::vector<std::string>{"Probe: a line of no job"});
+    DebugLog::Clear();
 }
 
 TEST_F(HarvRun, ProgressReportsComeFromTheWorker)

@@ -267,8 +267,9 @@ TEST(HarvTask, WriteProjectHeaderAndSections)
     THarvTask& task = list.GetItem(0);
     dynamic_cast<TCutter&>(task.GetItem(0)).FFramecount = 12;
     dynamic_cast<TTelecide&>(task.GetItem(1)).FFramecount = 2;
-    asif_debug_output("Telecide: frame 1: [using c] [interlaced]");
-    asif_debug_output("Telecide: frame 0: matches: 1 2 3");
+    asif_debug_output("Telecide: frame 5: a line of no job"); // not this job's
+    task.DebugLines().Append("Telecide: frame 1: [using c] [interlaced]");
+    task.DebugLines().Append("Telecide: frame 0: matches: 1 2 3");
     task.WriteProject();
     EXPECT_EQ(readAll(folder.Path("a.vpj")),
               "[VELTO V2]\r\nSAVEDBY=Velto Metrics Collector 8.11\r\nLASTVIDEOPATH=" + a +
@@ -286,7 +287,7 @@ TEST(HarvTask, WriteProjectHeaderAndSections)
 
     // A failing plugin leaves any earlier project file untouched and no temporary file behind.
     dynamic_cast<TTelecide&>(task.GetItem(1)).FFramecount = 0;
-    asif_debug_output("Telecide: frame 99: [using c]");
+    task.DebugLines().Append("Telecide: frame 99: [using c]");
     EXPECT_THROW(task.WriteProject(), ERangeError);
     EXPECT_NE(readAll(folder.Path("a.vpj")).find("FRAMECOUNT=12"), std::string::npos);
     int files = 0;

@@ -133,6 +133,13 @@ const char* AsifLastError(void);
 typedef void (*AsifDebugSink)(const char* line, void* context);
 void asif_set_debug_sink(AsifDebugSink sink, void* context);
 void asif_debug_output(const char* line);
+/* One environment's own sink: the filters it builds print there, from any
+ * thread, one call at a time; with none (null) they print to the process-wide
+ * sink. Once this call or DeleteAsifScriptEnvironment returns, the previous
+ * sink of the environment is not called any more. */
+void asif_set_environment_debug_sink(AsifEnvironment* env, AsifDebugSink sink, void* context);
+/* Prints one line as a filter of the environment would. */
+void asif_environment_debug_output(AsifEnvironment* env, const char* line);
 
 /* Plugins: a shared object loaded by LoadPlugin exports asif_plugin_init.
  * It registers functions through the host; each function receives its bound

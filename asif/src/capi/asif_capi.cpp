@@ -75,6 +75,18 @@ AsifEnvironment* NewAsifScriptEnvironment(AsifLibrary* library)
 
 void DeleteAsifScriptEnvironment(AsifEnvironment* env) { delete env; }
 
+void asif_set_environment_debug_sink(AsifEnvironment* env, AsifDebugSink sink, void* context)
+{
+    if (env) env->env.setDebugSink(sink, context);
+}
+
+void asif_environment_debug_output(AsifEnvironment* env, const char* line)
+{
+    if (!line) return;
+    if (env) env->env.debugOutput()(line);
+    else asif::processDebugOutput(line);
+}
+
 void SetVar(const char* name, const AVSValueStruct* value, AsifEnvironment* env)
 {
     if (env && name) env->env.setVar(name, fromStruct(value));

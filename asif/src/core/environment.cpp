@@ -52,6 +52,8 @@ Environment::~Environment()
     scriptFunctions_ = FunctionTable();
     pluginFunctions_ = FunctionTable();
     for (void* h : pluginHandles_) dlclose(h);
+    // Filters that outlive the environment print to the process-wide sink.
+    debugChannel_->setSink(nullptr, nullptr);
 }
 
 namespace {
@@ -251,7 +253,7 @@ void Environment::loadPlugin(const std::string& path)
         // Not one of ours (for instance a Windows plugin named in a classic
         // loading prologue): its functions are built in.
         if (handle) dlclose(handle);
-        debugOutput("LoadPlugin: \"" + path + "\" is not an asif plugin; its functions are built in");
+        debugOutput()("LoadPlugin: \"" + path + "\" is not an asif plugin; its functions are built in");
         return;
     }
     AsifPluginHost host{ASIF_PLUGIN_HOST_VERSION, this, &asif::addPluginFunction};
@@ -286,10 +288,28 @@ std::atomic<AsifDebugSink> debugSink{nullptr};
 std::atomic<void*> debugContext{nullptr};
 } // namespace
 
-void Environment::debugOutput(const std::string& line)
+void processDebugOutput(const std::string& line)
 {
     AsifDebugSink sink = debugSink.load();
     if (sink) sink(line.c_str(), debugContext.load());
+}
+
+void DebugChannel::setSink(AsifDebugSink sink, void* context)
+{
+    std::lock_guard lock(lock_);
+    sink_ = sink;
+    context_ = context;
+}
+
+void DebugChannel::emit(const std::string& line)
+{
+    std::unique_lock lock(lock_);
+    if (!sink_) {
+        lock.unlock();
+        processDebugOutput(line);
+        return;
+    }
+    sink_(line.c_str(), context_);
 }
 
 } // namespace asif
@@ -302,5 +322,5 @@ extern "C" void asif_set_debug_sink(AsifDebugSink sink, void* context)
 
 extern "C" void asif_debug_output(const char* line)
 {
-    if (line) asif::Environment::debugOutput(line);
+    if (line) asif::processDebugOutput(line);
 }

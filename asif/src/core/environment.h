@@ -1,4 +1,5 @@
 #pragma once
+#include "core/debug_output.h"
 #include "core/function_table.h"
 #include "core/value.h"
 
@@ -59,8 +60,10 @@ public:
     // Keeps a string alive as long as the environment.
     const char* saveString(std::string s);
 
-    // Emits one line on the process-wide debug output.
-    static void debugOutput(const std::string& line);
+    // Filters built here print their debug lines through this; they go to
+    // the environment's own sink, else to the process-wide one.
+    DebugOutput debugOutput() const { return DebugOutput(debugChannel_); }
+    void setDebugSink(AsifDebugSink sink, void* context) { debugChannel_->setSink(sink, context); }
 
 private:
 
@@ -72,6 +75,7 @@ private:
     std::vector<Argument> pending_;
     std::deque<std::string> savedStrings_;
     std::vector<void*> pluginHandles_;
+    std::shared_ptr<DebugChannel> debugChannel_ = std::make_shared<DebugChannel>();
 };
 
 // The table of every built-in function (filled once).

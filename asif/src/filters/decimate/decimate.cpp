@@ -148,9 +148,9 @@ int Decimate::decide(int c)
         for (int f = first; f < end; ++f) {
             if (printed_[size_t(f)]) continue;
             printed_[size_t(f)] = 1;
-            Environment::debugOutput("Decimate: " + std::to_string(f) + ": " + twoDecimals(metrics_[size_t(f)]));
+            s_.debugOutput("Decimate: " + std::to_string(f) + ": " + twoDecimals(metrics_[size_t(f)]));
         }
-        Environment::debugOutput("Decimate: dropping frm " + std::to_string(drop) + " of " + std::to_string(first) +
+        s_.debugOutput("Decimate: dropping frm " + std::to_string(drop) + " of " + std::to_string(first) +
                                  "-" + std::to_string(end - 1));
     }
     return drop;
@@ -211,7 +211,7 @@ FramePtr Decimate::frame(int n)
             FramePtr a = child_->getFrame(first + k);
             out = w == 0 ? a : blendFrames(*a, *child_->getFrame(first + k + 1), w);
             note = "video cycle";
-            if (s_.debug) Environment::debugOutput("Decimate: blending video cycle " + std::to_string(first) + "-" + std::to_string(first + 4));
+            if (s_.debug) s_.debugOutput("Decimate: blending video cycle " + std::to_string(first) + "-" + std::to_string(first + 4));
         } else {
             out = child_->getFrame(inputOf(n));
             note = "in frm " + std::to_string(inputOf(n)) + ", dropping " + std::to_string(d);

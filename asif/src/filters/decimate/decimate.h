@@ -1,5 +1,6 @@
 #pragma once
 #include "core/clip.h"
+#include "core/debug_output.h"
 #include "filters/decimate/frame_difference.h"
 #include "filters/fieldmatch/parallel.h"
 
@@ -17,6 +18,7 @@ struct DecimateSettings {
     std::string ovr;
     bool show = false;
     bool debug = false;
+    DebugOutput debugOutput; // the building environment's
 };
 
 // Decomb-style decimation: in every cycle of `cycle` frames the frame most

@@ -1,3 +1,4 @@
+#include "core/environment.h"
 #include "filters/builtins.h"
 #include "filters/decimate/decimate.h"
 #include "filters/decimate/tdecimate.h"
@@ -5,7 +6,7 @@
 namespace asif {
 
 namespace {
-Value makeDecimate(const Args& a, Environment&)
+Value makeDecimate(const Args& a, Environment& env)
 {
     DecimateSettings s;
     s.cycle = a.getInt("cycle", s.cycle);
@@ -16,10 +17,11 @@ Value makeDecimate(const Args& a, Environment&)
     s.ovr = a.getString("ovr", "");
     s.show = a.getBool("show", s.show);
     s.debug = a.getBool("debug", s.debug);
+    s.debugOutput = env.debugOutput();
     return Value(ClipPtr(std::make_shared<Decimate>(a.clip(0), s)));
 }
 
-Value makeTDecimate(const Args& a, Environment&)
+Value makeTDecimate(const Args& a, Environment& env)
 {
     TDecimateSettings s;
     s.mode = a.getInt("mode", s.mode);
@@ -33,6 +35,7 @@ Value makeTDecimate(const Args& a, Environment&)
     s.blockx = a.getInt("blockx", s.blockx);
     s.blocky = a.getInt("blocky", s.blocky);
     s.debug = a.getBool("debug", s.debug);
+    s.debugOutput = env.debugOutput();
     s.display = a.getBool("display", s.display);
     s.chroma = a.getBool("chroma", s.chroma);
     s.ssd = a.getBool("ssd", s.ssd);

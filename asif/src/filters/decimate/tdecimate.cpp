@@ -207,7 +207,7 @@ std::vector<int> TDecimate::decide(int c)
         if (!isDropped(f)) kept.push_back(f);
     if (s_.debug) {
         for (int f = first; f < end; ++f)
-            Environment::debugOutput("TDecimate: frame " + std::to_string(f) + ": diff " +
+            s_.debugOutput("TDecimate: frame " + std::to_string(f) + ": diff " +
                                      std::to_string(metrics_[size_t(f)].difference) + " (" +
                                      percentText(percent(metrics_[size_t(f)].difference)) + "%) scene " +
                                      std::to_string(metrics_[size_t(f)].scene) + (isDropped(f) ? " dropped" : ""));

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/clip.h"
+#include "core/debug_output.h"
 #include "filters/decimate/frame_difference.h"
 #include "filters/fieldmatch/parallel.h"
 
@@ -20,6 +21,7 @@ struct TDecimateSettings {
     int blockx = 32;
     int blocky = 32;
     bool debug = false;
+    DebugOutput debugOutput; // the building environment's
     bool display = false;
     bool chroma = true;
     bool ssd = false;

@@ -100,7 +100,7 @@ FramePtr FieldDeinterlaceClip::frame(int n)
         reason = "detected";
     }
     if (opt_.debug)
-        Environment::debugOutput(std::string(kName) + ": frame " + std::to_string(n) + ": " +
+        opt_.debugOutput(std::string(kName) + ": frame " + std::to_string(n) + ": " +
                                  (process ? "deinterlaced" : "clean") + " (" + reason + ")");
     if (!process && !opt_.show) return src;
 

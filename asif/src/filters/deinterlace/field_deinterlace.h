@@ -1,5 +1,6 @@
 #pragma once
 #include "core/clip.h"
+#include "core/debug_output.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct FieldDeinterlaceOptions {
     std::string ovr;
     bool show = false;
     bool debug = false;
+    DebugOutput debugOutput; // the building environment's
 };
 
 // FieldDeinterlace: deinterlaces the combed areas of frames that a hint marks

@@ -23,7 +23,7 @@ FramePtr KernelDeintClip::frame(int n)
 {
     FramePtr cur = child_->getFrame(n);
     if (hintVerdict(*cur) == HintVerdict::Clean) {
-        if (opt_.debug) Environment::debugOutput(opt_.name + ": frame " + std::to_string(n) + ": clean (hint)");
+        if (opt_.debug) opt_.debugOutput(opt_.name + ": frame " + std::to_string(n) + ": clean (hint)");
         return cur;
     }
     FramePtr prev = child_->getFrame(n > 0 ? n - 1 : n + 1);
@@ -85,7 +85,7 @@ FramePtr KernelDeintClip::frame(int n)
     });
 
     carryHint(*cur, *out);
-    if (opt_.debug) Environment::debugOutput(opt_.name + ": frame " + std::to_string(n) + ": deinterlaced");
+    if (opt_.debug) opt_.debugOutput(opt_.name + ": frame " + std::to_string(n) + ": deinterlaced");
     return out;
 }
 

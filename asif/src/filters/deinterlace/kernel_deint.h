@@ -1,5 +1,6 @@
 #pragma once
 #include "core/clip.h"
+#include "core/debug_output.h"
 
 #include <string>
 
@@ -20,6 +21,7 @@ struct KernelDeintOptions {
     bool map = false;
     bool linked = false; // chroma follows the luma motion mask
     bool debug = false;
+    DebugOutput debugOutput; // the building environment's
 };
 
 class KernelDeintClip : public FilterClip {

@@ -13,7 +13,7 @@ namespace {
 
 using namespace deint;
 
-Value kernelDeint(const Args& a, const std::string& name, bool leak)
+Value kernelDeint(const Args& a, Environment& env, const std::string& name, bool leak)
 {
     if (!a.has("order")) throw AsifError(name + ": order must be given (0 = bottom field first, 1 = top field first)");
     KernelDeintOptions o;
@@ -25,6 +25,7 @@ Value kernelDeint(const Args& a, const std::string& name, bool leak)
     o.map = a.getBool("map", false);
     o.linked = leak && a.getBool("linked", true);
     o.debug = a.getBool("debug", false);
+    o.debugOutput = env.debugOutput();
     return Value(ClipPtr(std::make_shared<KernelDeintClip>(a.clip(0), o)));
 }
 
@@ -48,7 +49,7 @@ Value edgeDeint(const Args& a, const std::string& name, int field, int aa)
 void registerDeinterlaceFunctions(FunctionTable& table)
 {
     table.add("FieldDeinterlace", "c[full]b[threshold]i[dthreshold]i[map]b[blend]b[chroma]b[ovr]s[show]b[debug]b",
-              [](const Args& a, Environment&) -> Value {
+              [](const Args& a, Environment& env) -> Value {
                   FieldDeinterlaceOptions o;
                   o.full = a.getBool("full", true);
                   o.threshold = a.getInt("threshold", 20);
@@ -59,6 +60,7 @@ void registerDeinterlaceFunctions(FunctionTable& table)
                   o.ovr = a.getString("ovr", "");
                   o.show = a.getBool("show", false);
                   o.debug = a.getBool("debug", false);
+                  o.debugOutput = env.debugOutput();
                   return Value(ClipPtr(std::make_shared<FieldDeinterlaceClip>(a.clip(0), o)));
               });
 
@@ -68,14 +70,14 @@ void registerDeinterlaceFunctions(FunctionTable& table)
     });
 
     table.add("KernelDeint", "c[order]i[threshold]i[sharp]b[twoway]b[map]b[debug]b",
-              [](const Args& a, Environment&) { return kernelDeint(a, "KernelDeint", false); });
+              [](const Args& a, Environment& env) { return kernelDeint(a, env, "KernelDeint", false); });
     table.add("LeakKernelDeint", "c[order]i[threshold]i[sharp]b[twoway]b[map]b[linked]b[debug]b",
-              [](const Args& a, Environment&) { return kernelDeint(a, "LeakKernelDeint", true); });
+              [](const Args& a, Environment& env) { return kernelDeint(a, env, "LeakKernelDeint", true); });
 
     table.add("TDeint",
               "c[mode]i[order]i[field]i[mthreshL]i[mthreshC]i[map]i[type]i[debug]b[sharp]b[hints]b[clip2]c[full]b"
               "[cthresh]i[chroma]b[MI]i[blockx]i[blocky]i",
-              [](const Args& a, Environment&) -> Value {
+              [](const Args& a, Environment& env) -> Value {
                   TDeintOptions o;
                   o.mode = a.getInt("mode", 0);
                   o.order = a.getInt("order", -1);
@@ -85,6 +87,7 @@ void registerDeinterlaceFunctions(FunctionTable& table)
                   o.map = a.getInt("map", 0);
                   o.type = a.getInt("type", 2);
                   o.debug = a.getBool("debug", false);
+                  o.debugOutput = env.debugOutput();
                   o.sharp = a.getBool("sharp", true);
                   o.hints = a.getBool("hints", false);
                   o.clip2 = a.getClip("clip2");

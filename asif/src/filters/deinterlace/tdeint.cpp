@@ -60,7 +60,7 @@ FramePtr TDeintClip::frame(int n)
         reason = "detected";
     }
     if (opt_.debug)
-        Environment::debugOutput(std::string(kName) + ": frame " + std::to_string(n) + ": " +
+        opt_.debugOutput(std::string(kName) + ": frame " + std::to_string(n) + ": " +
                                  (process ? "deinterlaced" : "clean") + " (" + reason + ")");
     if (!process) return input;
 

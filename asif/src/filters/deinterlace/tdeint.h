@@ -1,5 +1,6 @@
 #pragma once
 #include "core/clip.h"
+#include "core/debug_output.h"
 
 namespace asif::deint {
 
@@ -29,6 +30,7 @@ struct TDeintOptions {
     int blocky = 16;
     int map = 0; // non-zero paints the motion mask
     bool debug = false;
+    DebugOutput debugOutput; // the building environment's
 };
 
 class TDeintClip : public FilterClip {

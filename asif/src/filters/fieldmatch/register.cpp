@@ -3,6 +3,7 @@
 #include "filters/fieldmatch/telecide.h"
 #include "filters/fieldmatch/tfm.h"
 
+#include "core/environment.h"
 #include "core/error.h"
 
 #include <filesystem>
@@ -10,7 +11,7 @@
 namespace asif {
 
 namespace {
-Value makeTelecide(const Args& a, Environment&)
+Value makeTelecide(const Args& a, Environment& env)
 {
     TelecideSettings s;
     s.back = a.getInt("back", s.back);
@@ -30,9 +31,10 @@ Value makeTelecide(const Args& a, Environment&)
     s.show = a.getBool("show", s.show);
     s.debug = a.getBool("debug", s.debug);
     s.cadence = a.getBool("cadence", s.cadence);
+    s.debugOutput = env.debugOutput();
     return Value(ClipPtr(std::make_shared<Telecide>(a.clip(0), s)));
 }
-Value makeTfm(const Args& a, Environment&)
+Value makeTfm(const Args& a, Environment& env)
 {
     TfmSettings s;
     s.order = a.getInt("order", s.order);
@@ -43,6 +45,7 @@ Value makeTfm(const Args& a, Environment&)
     s.input = a.getString("input", "");
     s.output = a.getString("output", "");
     s.debug = a.getBool("debug", s.debug);
+    s.debugOutput = env.debugOutput();
     s.display = a.getBool("display", s.display);
     s.slow = a.getInt("slow", s.slow);
     s.mChroma = a.getBool("mChroma", s.mChroma);

@@ -296,10 +296,10 @@ FramePtr Telecide::frame(int n)
 
     if (s_.debug) {
         std::string head = "Telecide: frame " + std::to_string(n) + ": ";
-        Environment::debugOutput(head + "matches: " + std::to_string(m.pair[P].match) + " " +
+        s_.debugOutput(head + "matches: " + std::to_string(m.pair[P].match) + " " +
                                  std::to_string(m.pair[C].match) + " " + std::to_string(m.pair[N].match));
         if (s_.post > 0)
-            Environment::debugOutput(head + "vmetrics: " + std::to_string(m.pair[P].vmetric) + " " +
+            s_.debugOutput(head + "vmetrics: " + std::to_string(m.pair[P].vmetric) + " " +
                                      std::to_string(m.pair[C].vmetric) + " " + std::to_string(m.pair[N].vmetric) +
                                      " [chosen=" + std::to_string(m.pair[match].vmetric) + "]");
         std::string decision = head + "[using " + kMatchLetters[match] + "]";
@@ -308,7 +308,7 @@ FramePtr Telecide::frame(int n)
         if (pattern == Pattern::InForced) decision += " [in-pattern*]";
         if (pattern == Pattern::Out) decision += " [out-of-pattern]";
         if (forced) decision += " [forced]";
-        Environment::debugOutput(decision);
+        s_.debugOutput(decision);
     }
 
     FramePtr out = renderAndLookAhead(n, match, combed);

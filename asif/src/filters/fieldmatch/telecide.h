@@ -1,5 +1,6 @@
 #pragma once
 #include "core/clip.h"
+#include "core/debug_output.h"
 #include "filters/fieldmatch/field_cadence.h"
 #include "filters/fieldmatch/match_overrides.h"
 #include "filters/fieldmatch/parallel.h"
@@ -33,6 +34,7 @@ struct TelecideSettings {
     // a close call, pairings the cadence rules out measure worse than the one
     // it calls for (grain, nearly still film); off: the metrics as measured.
     bool cadence = false;
+    DebugOutput debugOutput; // the building environment's
 };
 
 // Decomb-style field matcher: per frame it measures the pairings p, c and n

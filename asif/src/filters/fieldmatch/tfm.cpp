@@ -299,7 +299,7 @@ FramePtr TFM::frame(int n)
         line += ", fits";
         for (const Candidate& cand : c) line += " " + (cand.known ? std::to_string(cand.metric) : std::string("-1"));
         line += isCombed ? ", combed" : ", clean";
-        Environment::debugOutput(line);
+        s_.debugOutput(line);
     }
 
     FramePtr out = renderAndLookAhead(n, m, isCombed);

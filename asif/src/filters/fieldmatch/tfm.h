@@ -1,5 +1,6 @@
 #pragma once
 #include "core/clip.h"
+#include "core/debug_output.h"
 #include "filters/fieldmatch/field_cadence.h"
 #include "filters/fieldmatch/weave_tester.h"
 #include "filters/fieldmatch/match_overrides.h"
@@ -22,6 +23,7 @@ struct TfmSettings {
     std::string input;
     std::string output;
     bool debug = false;
+    DebugOutput debugOutput; // the building environment's
     bool display = false;
     int slow = 1;
     bool mChroma = true;
