@@ -1,6 +1,7 @@
 #include "velto/ui/side_windows.h"
 
 #include "velto/ui/main_window.h"
+#include "velto/ui/settings/settings_window.h"
 
 namespace velto {
 
@@ -11,7 +12,7 @@ void CreateSideWindows(TForm1& mainWindow)
     // Settings Import (TPresetImportForm) are created here, in that order, as
     // they are added; the pattern dialog and the About window belong to the
     // main window.
-    (void)mainWindow;
+    mainWindow.plugIn(SideWindowKind::Settings, new TForm11(mainWindow));
 }
 
 } // namespace velto
