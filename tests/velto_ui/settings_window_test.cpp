@@ -14,10 +14,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace velto;
 using gui_test::TempFolder;
 
 namespace {
+
+// Saves a picture of the window when VELTO_UI_SCREENSHOTS names a folder
+// (screenshots under a virtual X server).
+void screenshot(QWidget* window, const char* name)
+{
+    if (const char* dir = std::getenv("VELTO_UI_SCREENSHOTS"))
+        window->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+}
 
 // A main window and its Settings window over a settings file that outlives
 // them, so that a test can end the program and start it again.
@@ -116,6 +126,7 @@ TEST(SettingsWindow, KeysPressedOnTheGridBindAndReachTheEditorAfterARestart)
         EXPECT_EQ(keys.ShortCut(kePatternGuidanceOnSection), 0);
         EXPECT_EQ(keyText(w, kePatternGuidanceOnSection), "");
         EXPECT_TRUE(prompt.records().empty());
+        screenshot(&w, "settings-keys");
     }
     const std::string written = gui_test::readFile(ini);
     EXPECT_NE(written.find("Play=49223\r\n"), std::string::npos) << written; // 0xC047, Windows virtual-key form
@@ -180,6 +191,8 @@ TEST(SettingsWindow, AsksForThePluginFolderAndWritesTheGlobalSettingsAtTheEnd)
         EXPECT_TRUE(w.projectTypeGroup()->isEnabled());
         EXPECT_FALSE(w.orderGroup()->isEnabled()) << "no project";
         QTest::mouseClick(w.projectTypeGroup()->findChildren<QAbstractButton*>().at(1), Qt::LeftButton);
+        editor.showPage(1);
+        screenshot(&w, "settings-global");
         EXPECT_TRUE(prompt.allAnswersUsed());
     }
     SettingsFile file(ini);
@@ -240,6 +253,7 @@ TEST(SettingsWindow, CycleAndDelayTakeOnlyValidNumbers)
         EXPECT_EQ(p.FAudioDelay, c.distance) << c.typed;
         EXPECT_EQ(fieldMarked(w.delayEdit()), !c.taken) << c.typed;
     }
+    screenshot(&w, "settings-project");
     prompt.answerText(folder.file("film.ac3"));
     QTest::mouseClick(w.audioEdit(), Qt::LeftButton);
     EXPECT_EQ(p.FAudioFile, folder.file("film.ac3"));
