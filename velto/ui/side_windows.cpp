@@ -1,6 +1,9 @@
 #include "velto/ui/side_windows.h"
 
 #include "velto/ui/main_window.h"
+#include "velto/ui/crop/crop_window.h"
+#include "velto/ui/log/log_window.h"
+#include "velto/ui/settings/preset_import_dialog.h"
 #include "velto/ui/settings/settings_window.h"
 
 namespace velto {
@@ -13,6 +16,9 @@ void CreateSideWindows(TForm1& mainWindow)
     // they are added; the pattern dialog and the About window belong to the
     // main window.
     mainWindow.plugIn(SideWindowKind::Settings, new TForm11(mainWindow));
+    mainWindow.plugIn(SideWindowKind::CropResize, new TCropForm(mainWindow));
+    mainWindow.plugIn(SideWindowKind::Log, new TLogwindow(mainWindow));
+    mainWindow.setPresetImportDialog(new TPresetImportForm(&mainWindow));
 }
 
 } // namespace velto
