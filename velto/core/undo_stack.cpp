@@ -307,7 +307,7 @@ struct ListSnapshot {
 // at .. at + window.size(), `other` what the other state holds there.
 template <class L>
 struct ListChange {
-    bool present = false;
+    static constexpr EditList Bit = L::Bit;
     int at = 0;
     std::vector<typename L::Value> window, other;
     Selection windowSelection, otherSelection;
@@ -326,7 +326,6 @@ struct ListChange {
             ++suffix;
         Selection now = readSelection(list);
         if (prefix == n && prefix == m && now == before.selection) return false;
-        present = true;
         at = prefix;
         other.assign(std::make_move_iterator(old.begin() + prefix), std::make_move_iterator(old.end() - suffix));
         for (int i = prefix; i < n - suffix; ++i) window.push_back(readItem<L>(project, i));
@@ -338,7 +337,6 @@ struct ListChange {
     // The project still holds `window` where the step left it.
     bool Fits(Project& project) const
     {
-        if (!present) return true;
         auto& list = L::Of(project);
         if (at + int(window.size()) > list.Count()) return false;
         for (size_t i = 0; i < window.size(); ++i)
@@ -397,14 +395,14 @@ struct UndoStack::Step {
     std::vector<std::pair<int32_t, int32_t>> runs;
     std::vector<uint8_t> runMarks;
     uint64_t fieldMask = 0;
-    ProjectFields fields; // the other state's values of the masked fields
-    // Exchanged in this order: the section texts need the preset names.
-    ListChange<PresetsList> presets;
-    ListChange<SectionsList> sections;
-    ListChange<FreezeList> freeze;
-    ListChange<NoDecimateList> noDecimate;
-    ListChange<CustomListsList> customLists;
-    ListChange<LogList> log;
+    std::unique_ptr<ProjectFields> fields; // the other state's values of the masked fields
+    // The changed lists, exchanged in this order: the section texts need the preset names.
+    std::unique_ptr<ListChange<PresetsList>> presets;
+    std::unique_ptr<ListChange<SectionsList>> sections;
+    std::unique_ptr<ListChange<FreezeList>> freeze;
+    std::unique_ptr<ListChange<NoDecimateList>> noDecimate;
+    std::unique_ptr<ListChange<CustomListsList>> customLists;
+    std::unique_ptr<ListChange<LogList>> log;
     size_t bytes = 0;
 
     template <class F>
@@ -417,11 +415,21 @@ struct UndoStack::Step {
         f(customLists);
         f(log);
     }
+    unsigned Lists()
+    {
+        unsigned lists = 0;
+        ForEachList([&](const auto& change) {
+            if (change) lists |= change->Bit;
+        });
+        return lists;
+    }
     size_t Measure()
     {
-        size_t total = sizeof(Step) + name.capacity() + runs.capacity() * sizeof(runs[0]) + runMarks.capacity() +
-                       (fieldMask ? fields.HeapBytes() : 0);
-        ForEachList([&](const auto& change) { total += change.Bytes(); });
+        size_t total = sizeof(Step) + name.capacity() + runs.capacity() * sizeof(runs[0]) + runMarks.capacity();
+        if (fields) total += sizeof(ProjectFields) + fields->HeapBytes();
+        ForEachList([&](const auto& change) {
+            if (change) total += sizeof(*change) + change->Bytes();
+        });
         return total;
     }
 };
@@ -549,11 +557,15 @@ void UndoStack::End()
     }
 
     step->fieldMask = p.fields.Differences(project_);
-    if (step->fieldMask) step->fields = std::move(p.fields);
+    if (step->fieldMask) step->fields = std::make_unique<ProjectFields>(std::move(p.fields));
 
     bool listsChanged = false;
     auto diff = [&](auto& change, auto& snapshot) {
-        if (snapshot.taken) listsChanged |= change.Diff(project_, snapshot);
+        if (!snapshot.taken) return;
+        auto candidate = std::make_unique<typename std::decay_t<decltype(change)>::element_type>();
+        if (!candidate->Diff(project_, snapshot)) return;
+        change = std::move(candidate);
+        listsChanged = true;
     };
     diff(step->presets, p.presets);
     diff(step->sections, p.sections);
@@ -572,18 +584,15 @@ void UndoStack::End()
 
 bool UndoStack::MergeIntoLast(Step& step)
 {
-    auto fieldsOnly = [](Step& s) {
-        bool lists = false;
-        s.ForEachList([&](const auto& change) { lists |= change.present; });
-        return s.runs.empty() && !lists;
-    };
+    auto fieldsOnly = [](Step& s) { return s.runs.empty() && s.Lists() == 0 && s.fields; };
     if (!step.merging || done_ == 0 || done_ != steps_.size()) return false;
     Step& last = *steps_.back();
-    if (!last.merging || last.name != step.name || !fieldsOnly(step) || !fieldsOnly(last)) return false;
+    if (!last.merging || last.name != step.name || last.frame != step.frame || !fieldsOnly(step) || !fieldsOnly(last))
+        return false;
     // The merged step goes back to the values before the older one.
-    step.fields.TakeFrom(last.fields, last.fieldMask);
+    step.fields->TakeFrom(*last.fields, last.fieldMask);
     last.fields = std::move(step.fields);
-    last.fieldMask = last.fields.Differences(project_);
+    last.fieldMask = last.fields->Differences(project_);
     bytes_ -= last.bytes;
     if (last.fieldMask == 0) { // back where the first change started
         steps_.pop_back();
@@ -634,7 +643,7 @@ std::optional<RestoredParts> UndoStack::Redo()
 std::optional<RestoredParts> UndoStack::Exchange(Step& step)
 {
     bool fits = step.frameCount == project_.FrameCount();
-    step.ForEachList([&](const auto& change) { fits = fits && change.Fits(project_); });
+    step.ForEachList([&](const auto& change) { fits = fits && (!change || change->Fits(project_)); });
     if (!fits) {
         Clear();
         return std::nullopt;
@@ -659,23 +668,18 @@ std::optional<RestoredParts> UndoStack::Exchange(Step& step)
     }
 
     if (step.fieldMask) {
-        step.fields.Exchange(project_, step.fieldMask);
+        step.fields->Exchange(project_, step.fieldMask);
         parts.fields = true;
         static const uint64_t mapMask = mapSettingsMask();
         parts.mapSettings = (step.fieldMask & mapMask) != 0;
     }
 
     step.ForEachList([&](auto& change) {
-        if (change.present) change.Exchange(project_);
+        if (change) change->Exchange(project_);
     });
-    if (step.presets.present) parts.lists |= EditPresets;
-    if (step.sections.present) parts.lists |= EditSections;
-    if (step.freeze.present) parts.lists |= EditFreeze;
-    if (step.noDecimate.present) parts.lists |= EditNoDecimate;
-    if (step.customLists.present) parts.lists |= EditCustomLists;
-    if (step.log.present) parts.lists |= EditLog;
+    parts.lists = step.Lists();
     // Preset names appear in the section entries.
-    if (step.presets.present) project_.UpdateSectionList();
+    if (step.presets) project_.UpdateSectionList();
     return parts;
 }
 

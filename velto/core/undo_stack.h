@@ -120,8 +120,8 @@ public:
     // The lists (EditList bits) may change.
     EditRecorder& Lists(unsigned lists);
     // A step that changes project fields only joins the newest step when that
-    // is one of the same name that did the same and nothing was undone since
-    // (a value changed in many small moves undoes as one).
+    // is one of the same name, made at the same frame, that did the same, and
+    // nothing was undone since (a value changed in many small moves undoes as one).
     EditRecorder& MergeRepeats();
 
 private:
