@@ -7,6 +7,7 @@
 #include "velto/core/project_file.h"
 #include "velto/core/project_import.h"
 #include "velto/core/sections_from_log.h"
+#include "velto/core/tools_edits.h"
 
 #include <gtest/gtest.h>
 
@@ -337,6 +338,33 @@ std::vector<Command> everyFamily(const std::string& importFile, const std::strin
              fx.project.Presets.SelectOnly(int(random() % unsigned(fx.project.GetPresetCount())));
          },
          [](UndoFixture& fx) { DeletePreset(fx.project, fx.project.Presets.ItemIndex()); }},
+        {"New Preset", nothing, [](UndoFixture& fx) { NewPreset(fx.project, "New", "Blur(0.5)"); }},
+        {"Update Preset",
+         [](UndoFixture& fx, std::mt19937& random) {
+             fx.project.Presets.SelectOnly(int(random() % unsigned(fx.project.GetPresetCount())));
+         },
+         [](UndoFixture& fx) { UpdatePresetBody(fx.project, fx.project.Presets.ItemIndex(), "Sharpen(1)"); }},
+        {"Assign Preset", nothing,
+         [](UndoFixture& fx) { AssignPresetPlace(fx.project, PresetPlace(fx.editor.CurrentFrame() % 5), 2); }},
+        {"Clear Special Preset", nothing,
+         [](UndoFixture& fx) { AssignPresetPlace(fx.project, PresetPlace(fx.editor.CurrentFrame() % 5), -1); }},
+        {"Section Preset",
+         [](UndoFixture& fx, std::mt19937& random) {
+             for (int i = 0; i < fx.project.GetSectionCount(); ++i)
+                 fx.project.Sections.SetSelected(i, random() % 2 == 0);
+         },
+         [](UndoFixture& fx) { SetSelectedSectionsPreset(fx.project, fx.editor.CurrentFrame() % 3); }},
+        {"Delete FF",
+         [](UndoFixture& fx, std::mt19937& random) {
+             for (int i = 0; i < fx.project.Freeze.Count(); ++i) fx.project.Freeze.SetSelected(i, random() % 4 == 0);
+         },
+         [](UndoFixture& fx) { DeleteSelectedFreezeRanges(fx.project); }},
+        {"Delete selected ND",
+         [](UndoFixture& fx, std::mt19937& random) {
+             for (int i = 0; i < fx.project.NoDecimate.Count(); ++i)
+                 fx.project.NoDecimate.SetSelected(i, random() % 2 == 0);
+         },
+         [](UndoFixture& fx) { DeleteSelectedNoDecimates(fx.project); }},
         {"S From File", nothing,
          [sectionFile](UndoFixture& fx) { SectionsFromFile(fx.project, sectionFile, 320, 240); }},
         // custom lists
@@ -356,6 +384,25 @@ std::vector<Command> everyFamily(const std::string& importFile, const std::strin
          [](UndoFixture& fx, std::mt19937&) { fx.project.CustomLists.SelectOnly(0); },
          [](UndoFixture& fx) { key(fx, keDeleteCurrentCustomListEntry); }},
         {"New List From VMetric", nothing, [](UndoFixture& fx) { CustomListFromVMetric(fx.editor); }},
+        {"New List", nothing, [](UndoFixture& fx) { NewCustomList(fx.project, "Empty"); }},
+        {"Delete List",
+         [](UndoFixture& fx, std::mt19937& random) {
+             if (fx.project.CustomLists.Count() > 2)
+                 fx.project.CustomLists.SelectOnly(2 + int(random() % unsigned(fx.project.CustomLists.Count() - 2)));
+         },
+         [](UndoFixture& fx) { DeleteSelectedCustomList(fx.project); }},
+        {"Move List",
+         [](UndoFixture& fx, std::mt19937& random) {
+             fx.project.CustomLists.SelectOnly(int(random() % unsigned(fx.project.CustomLists.Count())));
+         },
+         [](UndoFixture& fx) { MoveSelectedCustomList(fx.project, fx.editor.CurrentFrame() % 2 == 0); }},
+        {"List Placement", nothing,
+         [](UndoFixture& fx) { ChooseCustomListPlacement(fx.project, uint8_t(fx.editor.CurrentFrame() % 6)); }},
+        {"List Template", nothing,
+         [](UndoFixture& fx) {
+             TCustomList* list = fx.project.CustomLists.Object(std::max(fx.project.CustomLists.ItemIndex(), 0));
+             if (fx.project.CustomLists.ItemIndex() >= 0) SetCustomListTemplate(fx.project, list->FProcessing + "x");
+         }},
         // metric-driven bulk operations and pattern guidance
         {"Same As Log", nothing, [](UndoFixture& fx) { SameAsLog(fx.editor); }},
         {"Guide=0, Post=0", nothing, [](UndoFixture& fx) { GuideZeroPostZero(fx.editor); }},
@@ -449,14 +496,17 @@ TEST_P(RandomUndo, UndoingEverythingGivesBackTheSavedFileAndRedoingTheFinalOne)
         command.prepare(fx, random);
         const Kept state{fx.State(), fx.Selections(EditAllLists)};
         const int steps = fx.editor.undoStack().UndoCount();
+        const int notices = fx.observer.historyChanges;
         command.run(fx);
         if (fx.editor.undoStack().UndoCount() == steps + 1) {
             before.push_back(state);
             after.push_back({fx.State(), fx.Selections(EditAllLists)});
             families.insert(command.name);
-        } else if (fx.editor.undoStack().UndoName() == "Crop and Resize" &&
-                   std::string(command.name) == "Crop and Resize") {
-            after.back() = {fx.State(), fx.Selections(EditAllLists)}; // joined the crop step before it
+        } else if (fx.observer.historyChanges != notices && fx.editor.undoStack().UndoCount() == steps) {
+            after.back() = {fx.State(), fx.Selections(EditAllLists)}; // joined the step before it
+        } else if (fx.observer.historyChanges != notices && fx.editor.undoStack().UndoCount() == steps - 1) {
+            before.pop_back(); // joined the step before it, and both together changed nothing
+            after.pop_back();
         } else {
             EXPECT_EQ(firstDifference(fx.State(), state.state), "")
                 << command.name << " changed the project without an undo step";
@@ -475,7 +525,7 @@ TEST_P(RandomUndo, UndoingEverythingGivesBackTheSavedFileAndRedoingTheFinalOne)
     };
     const Command switchHere = commands.front();
     run(switchHere, false); // the first edit on the saved project
-    for (int i = 0; i < 160; ++i) run(commands[random() % commands.size()], true);
+    for (int i = 0; i < 200; ++i) run(commands[random() % commands.size()], true);
     run(switchHere, false); // the last edit
     const std::string finalFile = folder.file("final.vpj");
     SaveProject(fx.project, finalFile);
@@ -597,6 +647,26 @@ TEST(Undo, RestoredListsAreAnnounced)
     fx.editor.Undo();
     EXPECT_EQ(fx.observer.restored, unsigned(EditFreeze | EditSections));
     EXPECT_EQ(fx.observer.sectionLists, sectionNotices + 1);
+}
+
+TEST(Undo, TypingInAListTemplateUndoesAtOnce)
+{
+    UndoFixture fx(50);
+    fx.project.CustomLists.SelectOnly(1);
+    for (const char* text : {"B", "Bl", "Blu", "Blur"}) SetCustomListTemplate(fx.project, text);
+    SetCustomListOutput(fx.project, "x.txt");
+    EXPECT_EQ(fx.editor.undoStack().UndoCount(), 2);
+    fx.editor.Undo();
+    fx.editor.Undo();
+    EXPECT_EQ(fx.project.CustomLists[1].FProcessing, "");
+    fx.editor.Redo();
+    EXPECT_EQ(fx.project.CustomLists[1].FProcessing, "Blur");
+    EXPECT_EQ(fx.project.CustomLists[1].FOutput, "");
+    // Typed back to where it started: no step is left.
+    fx.editor.Undo();
+    SetCustomListTemplate(fx.project, "A");
+    SetCustomListTemplate(fx.project, "");
+    EXPECT_EQ(fx.editor.undoStack().UndoCount(), 0);
 }
 
 TEST(Undo, CropValuesChangedInSmallMovesUndoAtOnce)

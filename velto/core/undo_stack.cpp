@@ -584,17 +584,47 @@ void UndoStack::End()
 
 bool UndoStack::MergeIntoLast(Step& step)
 {
-    auto fieldsOnly = [](Step& s) { return s.runs.empty() && s.Lists() == 0 && s.fields; };
     if (!step.merging || done_ == 0 || done_ != steps_.size()) return false;
     Step& last = *steps_.back();
-    if (!last.merging || last.name != step.name || last.frame != step.frame || !fieldsOnly(step) || !fieldsOnly(last))
+    if (!last.merging || last.name != step.name || last.frame != step.frame || !step.runs.empty() ||
+        !last.runs.empty() || step.Lists() != last.Lists())
         return false;
-    // The merged step goes back to the values before the older one.
-    step.fields->TakeFrom(*last.fields, last.fieldMask);
-    last.fields = std::move(step.fields);
-    last.fieldMask = last.fields->Differences(project_);
+    // Each list changed the window the older step left, at the same place.
+    bool follows = true;
+    auto check = [&](auto& newer, auto& older) {
+        if (newer) follows = follows && newer->at == older->at && newer->other == older->window;
+    };
+    check(step.presets, last.presets);
+    check(step.sections, last.sections);
+    check(step.freeze, last.freeze);
+    check(step.noDecimate, last.noDecimate);
+    check(step.customLists, last.customLists);
+    check(step.log, last.log);
+    if (!follows) return false;
+
+    // The merged step leads from the state before the older one to now.
+    bool changed = false;
+    auto merge = [&](auto& newer, auto& older) {
+        if (!newer) return;
+        older->window = std::move(newer->window);
+        older->windowSelection = std::move(newer->windowSelection);
+        if (older->window == older->other && older->windowSelection == older->otherSelection) older.reset();
+        else changed = true;
+    };
+    merge(step.presets, last.presets);
+    merge(step.sections, last.sections);
+    merge(step.freeze, last.freeze);
+    merge(step.noDecimate, last.noDecimate);
+    merge(step.customLists, last.customLists);
+    merge(step.log, last.log);
+    if (step.fields) {
+        if (last.fields) step.fields->TakeFrom(*last.fields, last.fieldMask);
+        last.fields = std::move(step.fields);
+    }
+    last.fieldMask = last.fields ? last.fields->Differences(project_) : 0;
+    if (last.fieldMask == 0) last.fields.reset();
     bytes_ -= last.bytes;
-    if (last.fieldMask == 0) { // back where the first change started
+    if (!changed && !last.fields) { // back where the first change started
         steps_.pop_back();
         done_ = steps_.size();
     } else {

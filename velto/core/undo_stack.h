@@ -89,7 +89,7 @@ private:
     void TouchLists(unsigned lists);
     void End();
     void Push(std::unique_ptr<Step> step);
-    // A repeated field-only step joins the newest one of the same name.
+    // A repeated step joins the newest one of the same name (MergeRepeats).
     bool MergeIntoLast(Step& step);
     std::optional<RestoredParts> Exchange(Step& step);
     void Notify() const;
@@ -119,9 +119,10 @@ public:
     EditRecorder& AllFrames();
     // The lists (EditList bits) may change.
     EditRecorder& Lists(unsigned lists);
-    // A step that changes project fields only joins the newest step when that
-    // is one of the same name, made at the same frame, that did the same, and
-    // nothing was undone since (a value changed in many small moves undoes as one).
+    // The step joins the newest step when that is one of the same name, made
+    // at the same frame, with no frame marks changed, that changed the same
+    // lists at the same places, and nothing was undone since (a value typed
+    // or moved in many small changes undoes as one).
     EditRecorder& MergeRepeats();
 
 private:
