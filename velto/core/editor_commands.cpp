@@ -38,7 +38,7 @@ void setCurrentSectionPreset(Editor& editor, const std::string& name, int32_t pr
     const int index = project.SectionIndexOf(editor.CurrentFrame());
     if (index < 0) return;
     EditRecorder edit(project, name);
-    edit.Lists(EditSections);
+    edit.ListItems(EditSections, index, index);
     project.GetSection(index)->FPreset = uint8_t(preset);
     sectionsChanged(editor, index, index);
 }
@@ -465,7 +465,7 @@ void ExtendPresetBack(Editor& editor)
         return;
     }
     EditRecorder edit(project, "Extend Preset back to previous");
-    edit.Lists(EditSections);
+    edit.ListItems(EditSections, earlier + 1, index - 1);
     for (int i = earlier + 1; i < index; ++i) project.GetSection(i)->FPreset = preset;
     sectionsChanged(editor, earlier + 1, index - 1);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -290,16 +291,48 @@ bool sameItem(Project& project, int index, const typename L::Value& value)
 template <class L>
 struct ListSnapshot {
     bool taken = false;
+    bool whole = true; // else only the items from .. from + values.size() - 1
+    int from = 0;
     std::vector<typename L::Value> values;
     Selection selection;
 
     void Take(Project& project)
     {
+        if (taken && whole) return;
         auto& list = L::Of(project);
-        values.reserve(size_t(list.Count()));
-        for (const auto& item : list) values.push_back(L::Read(item.text, *item.object));
-        selection = readSelection(list);
-        taken = true;
+        std::vector<typename L::Value> all;
+        all.reserve(size_t(list.Count()));
+        for (const auto& item : list) all.push_back(L::Read(item.text, *item.object));
+        // Items taken before may have changed since: their values from then stay.
+        for (size_t i = 0; i < values.size() && from + i < all.size(); ++i) all[from + i] = std::move(values[i]);
+        values = std::move(all);
+        from = 0;
+        if (!taken) selection = readSelection(list);
+        whole = taken = true;
+    }
+
+    void TakeItems(Project& project, int first, int last)
+    {
+        if (taken && whole) return;
+        first = std::max(first, 0);
+        last = std::min(last, L::Of(project).Count() - 1);
+        if (first > last) return;
+        if (!taken) {
+            from = first;
+            for (int i = first; i <= last; ++i) values.push_back(readItem<L>(project, i));
+            selection = readSelection(L::Of(project));
+            whole = false;
+            taken = true;
+            return;
+        }
+        const int end = from + int(values.size()); // one past the items taken
+        if (first < from) {
+            std::vector<typename L::Value> front;
+            for (int i = first; i < from; ++i) front.push_back(readItem<L>(project, i));
+            values.insert(values.begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));
+            from = first;
+        }
+        for (int i = end; i <= last; ++i) values.push_back(readItem<L>(project, i));
     }
 };
 
@@ -315,6 +348,7 @@ struct ListChange {
     // From the snapshot before the edit and the list now; false when nothing changed.
     bool Diff(Project& project, ListSnapshot<L>& before)
     {
+        if (!before.whole) return DiffItems(project, before);
         auto& list = L::Of(project);
         auto& old = before.values;
         const int n = list.Count(), m = int(old.size());
@@ -329,6 +363,31 @@ struct ListChange {
         at = prefix;
         other.assign(std::make_move_iterator(old.begin() + prefix), std::make_move_iterator(old.end() - suffix));
         for (int i = prefix; i < n - suffix; ++i) window.push_back(readItem<L>(project, i));
+        windowSelection = std::move(now);
+        otherSelection = std::move(before.selection);
+        return true;
+    }
+
+    // Only items from before.from on may have changed, in place.
+    bool DiffItems(Project& project, ListSnapshot<L>& before)
+    {
+        auto& old = before.values;
+        const int m = int(old.size());
+        if (L::Of(project).Count() < before.from + m)
+            throw std::logic_error("An edit declared to change items only removed some");
+        int first = 0, last = m - 1;
+        while (first < m && sameItem<L>(project, before.from + first, old[size_t(first)])) ++first;
+        Selection now = readSelection(L::Of(project));
+        if (first == m && now == before.selection) return false;
+        if (first == m) { // only the selection changed
+            first = m;
+            last = m - 1;
+        } else {
+            while (sameItem<L>(project, before.from + last, old[size_t(last)])) --last;
+        }
+        at = before.from + first;
+        other.assign(std::make_move_iterator(old.begin() + first), std::make_move_iterator(old.begin() + last + 1));
+        for (int i = first; i <= last; ++i) window.push_back(readItem<L>(project, before.from + i));
         windowSelection = std::move(now);
         otherSelection = std::move(before.selection);
         return true;
@@ -524,6 +583,21 @@ void UndoStack::TouchLists(unsigned lists)
     take(p.log, EditLog);
 }
 
+void UndoStack::TouchListItems(unsigned list, int first, int last)
+{
+    if (!pending_) return;
+    Pending& p = *pending_;
+    auto take = [&](auto& snapshot, unsigned bit) {
+        if (list == bit) snapshot.TakeItems(project_, first, last);
+    };
+    take(p.presets, EditPresets);
+    take(p.sections, EditSections);
+    take(p.freeze, EditFreeze);
+    take(p.noDecimate, EditNoDecimate);
+    take(p.customLists, EditCustomLists);
+    take(p.log, EditLog);
+}
+
 void UndoStack::End()
 {
     if (depth_ == 0 || --depth_ > 0) return;
@@ -592,7 +666,8 @@ bool UndoStack::MergeIntoLast(Step& step)
     // Each list changed the window the older step left, at the same place.
     bool follows = true;
     auto check = [&](auto& newer, auto& older) {
-        if (newer) follows = follows && newer->at == older->at && newer->other == older->window;
+        if (newer)
+            follows = follows && newer->at == older->at && newer->other == older->window;
     };
     check(step.presets, last.presets);
     check(step.sections, last.sections);
@@ -747,6 +822,12 @@ EditRecorder& EditRecorder::Frames(int64_t first, int64_t last)
 EditRecorder& EditRecorder::AllFrames()
 {
     return Frames(0, INT32_MAX);
+}
+
+EditRecorder& EditRecorder::ListItems(EditList list, int first, int last)
+{
+    if (stack_) stack_->TouchListItems(list, first, last);
+    return *this;
 }
 
 EditRecorder& EditRecorder::MergeRepeats()

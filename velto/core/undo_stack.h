@@ -87,6 +87,7 @@ private:
     void Begin(const std::string& name);
     void TouchFrames(int32_t first, int32_t last);
     void TouchLists(unsigned lists);
+    void TouchListItems(unsigned list, int first, int last);
     void End();
     void Push(std::unique_ptr<Step> step);
     // A repeated step joins the newest one of the same name (MergeRepeats).
@@ -119,6 +120,10 @@ public:
     EditRecorder& AllFrames();
     // The lists (EditList bits) may change.
     EditRecorder& Lists(unsigned lists);
+    // Only the records of items first..last of one list, and its selection,
+    // may change: no item is added, removed or moved (cheaper than Lists for
+    // one record of a long list).
+    EditRecorder& ListItems(EditList list, int first, int last);
     // The step joins the newest step when that is one of the same name, made
     // at the same frame, with no frame marks changed, that changed the same
     // lists at the same places, and nothing was undone since (a value typed
