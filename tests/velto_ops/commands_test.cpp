@@ -16,11 +16,14 @@ constexpr int KeyS = 'S';
 TEST(Dispatch, OrderHoldsEveryDispatchedEventOnce)
 {
     std::set<int> events(KeyDispatchOrder().begin(), KeyDispatchOrder().end());
-    EXPECT_EQ(events.size(), 71u);
+    EXPECT_EQ(events.size(), 73u);
     for (int never : {keIgnoreHighVMetricWhilePlaying, keSelectSectionsWithSamePreset, keGenericDelete})
         EXPECT_EQ(events.count(never), 0u);
     EXPECT_EQ(KeyDispatchOrder().front(), kePostprocess);
-    EXPECT_EQ(KeyDispatchOrder().back(), keExtendPresetBack);
+    // The editor's own events first, so that none of their keys is taken by undo or redo.
+    EXPECT_EQ(KeyDispatchOrder()[70], keExtendPresetBack);
+    EXPECT_EQ(KeyDispatchOrder()[71], keUndo);
+    EXPECT_EQ(KeyDispatchOrder().back(), keRedo);
 }
 
 TEST(Dispatch, TypeZeroLeavesSwitchKeyUnhandled)

@@ -7,10 +7,15 @@
 
 using namespace velto;
 
-TEST(KeyTable, HasSeventyFourEventsWithDistinctDescriptions)
+TEST(KeyTable, HasTheSeventyFourEventsThenUndoAndRedoWithDistinctDescriptions)
 {
     KeyTable table;
-    ASSERT_EQ(table.Count(), 74);
+    ASSERT_EQ(DescribedKeyEventCount, 74);
+    ASSERT_EQ(table.Count(), 76);
+    EXPECT_EQ(table.Description(keBackPropagatePreset), "Back propagate the current preset");
+    EXPECT_EQ(keBackPropagatePreset, 73);
+    EXPECT_EQ(table.Description(keUndo), "Undo");
+    EXPECT_EQ(table.Description(keRedo), "Redo");
     std::set<std::string> lowered;
     for (int i = 0; i < table.Count(); ++i) {
         std::string text = table.Description(i);
@@ -87,7 +92,7 @@ TEST(KeyTable, SaveLoadAndReset)
     table.Save(settings);
     EXPECT_EQ(settings.readInteger("KEYS", "Decimate", -9), 0x4044);
     EXPECT_EQ(settings.readInteger("KEYS", "Move   5 Frames", -9), 0x61);
-    EXPECT_EQ(settings.sectionLines("KEYS").size(), 74u);
+    EXPECT_EQ(settings.sectionLines("KEYS").size(), 76u);
 
     KeyTable loaded;
     loaded.Load(settings);
@@ -95,6 +100,46 @@ TEST(KeyTable, SaveLoadAndReset)
     EXPECT_EQ(loaded.ShortCut(keFreezeframe), 0);
     loaded.ResetToDefaults();
     for (int i = 0; i < loaded.Count(); ++i) EXPECT_EQ(loaded.ShortCut(i), DefaultKeyEvent(i).shortcut);
+}
+
+TEST(KeyTable, UndoAndRedoDefaultsAreTakenByNoOtherEvent)
+{
+    KeyTable table;
+    EXPECT_EQ(ShortCutToText(table.ShortCut(keUndo)), "Ctrl+Z");
+    EXPECT_EQ(table.ShortCut(keUndo), 0x4000 + 0x5A);
+    EXPECT_EQ(ShortCutToText(table.ShortCut(keRedo)), "Ctrl+Shift+Z");
+    for (int event = 0; event < DescribedKeyEventCount; ++event) {
+        EXPECT_NE(table.ShortCut(event), table.ShortCut(keUndo)) << table.Description(event);
+        EXPECT_NE(table.ShortCut(event), table.ShortCut(keRedo)) << table.Description(event);
+    }
+}
+
+// A settings file written before undo existed: all 74 events, no "Undo" or "Redo".
+TEST(KeyTable, SettingsFileWithoutUndoAndRedoLoads)
+{
+    std::string text = "[MAIN]\r\nVThresh=25\r\n[KEYS]\r\n";
+    for (int event = 0; event < DescribedKeyEventCount; ++event)
+        text += DefaultKeyEvent(event).description + "=" +
+                std::to_string(event == keDecimate ? 0x4044 : DefaultKeyEvent(event).shortcut) + "\r\n";
+    KeyTable table;
+    table.Load(vshared::IniFile::fromText(text));
+    EXPECT_EQ(table.ShortCut(keDecimate), 0x4044);
+    EXPECT_EQ(table.ShortCut(keGotoFrame), 'G');
+    EXPECT_EQ(table.ShortCut(keUndo), DefaultKeyEvent(keUndo).shortcut);
+    EXPECT_EQ(table.ShortCut(keRedo), DefaultKeyEvent(keRedo).shortcut);
+
+    // Rebound, they are written under their own names and read back.
+    table.SetShortCut(keUndo, TShortCut(AltModifier | vk::Left));
+    table.SetShortCut(keRedo, 0);
+    vshared::IniFile settings = vshared::IniFile::fromText(text);
+    table.Save(settings);
+    EXPECT_EQ(settings.readInteger("KEYS", "Undo", -9), 0x8000 + 0x25);
+    EXPECT_EQ(settings.readInteger("KEYS", "Redo", -9), 0);
+    EXPECT_EQ(settings.readInteger("KEYS", "Decimate", -9), 0x4044);
+    KeyTable loaded;
+    loaded.Load(settings);
+    EXPECT_EQ(loaded.ShortCut(keUndo), TShortCut(AltModifier | vk::Left));
+    EXPECT_EQ(loaded.ShortCut(keRedo), 0);
 }
 
 TEST(KeyTable, MatchesNeedExactlyTheSameModifiers)

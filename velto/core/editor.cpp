@@ -13,14 +13,16 @@ const char* const OverlappingRanges = "Overlapping/invalid ranges";
 
 } // namespace
 
-Editor::Editor(Project& project) : project_(project), frameMap_(project)
+Editor::Editor(Project& project) : project_(project), frameMap_(project), undoStack_(project)
 {
     project_.MapUpdater = &frameMap_;
+    project_.History = &undoStack_;
 }
 
 Editor::~Editor()
 {
     if (project_.MapUpdater == &frameMap_) project_.MapUpdater = nullptr;
+    if (project_.History == &undoStack_) project_.History = nullptr;
 }
 
 vshared::UserPrompt& Editor::Prompt() const
@@ -69,6 +71,7 @@ void Editor::ProjectOpened()
     FTryPattern = false;
     FInfoText.clear();
     CustomRangeIndex = -1;
+    undoStack_.Clear();
     project_.FRangeOn = false;
     project_.FFreezeFrame = -1;
     frameMap_.Update();
@@ -84,10 +87,51 @@ void Editor::GoToFrame(int64_t frame)
     if (!project_.FFileOpen || project_.FrameCount() == 0) return;
     const int32_t target = int32_t(std::clamp<int64_t>(frame, 0, project_.LastFrame()));
     if (target == project_.CurrentFrame) return;
+    MoveTo(target);
+    Redraw();
+}
+
+void Editor::MoveTo(int32_t frame)
+{
+    const int32_t target = std::clamp(frame, 0, std::max(project_.LastFrame(), 0));
+    if (target == project_.CurrentFrame) return;
     project_.CurrentFrame = target;
     int index = project_.SectionIndexOf(target);
     if (index >= 0) project_.Sections.SelectOnly(index);
+}
+
+// ---- undo and redo ----
+
+std::optional<int32_t> Editor::Undo()
+{
+    return Restore(undoStack_.UndoFrame(), true);
+}
+
+std::optional<int32_t> Editor::Redo()
+{
+    return Restore(undoStack_.RedoFrame(), false);
+}
+
+std::optional<int32_t> Editor::Restore(std::optional<int32_t> frame, bool undo)
+{
+    if (!frame || !project_.FFileOpen || project_.FrameCount() == 0) return std::nullopt;
+    // Moving first lets the step's own section selection win over the one the move makes.
+    MoveTo(*frame);
+    const std::optional<RestoredParts> parts = undo ? undoStack_.Undo() : undoStack_.Redo();
+    if (!parts) {
+        Redraw();
+        return std::nullopt;
+    }
+    if ((parts->lists & EditNoDecimate) || parts->mapSettings) frameMap_.Update();
+    else if (parts->decimateMarks) frameMap_.MarksChanged(parts->firstMark, parts->lastMark);
+    if (parts->lists & EditCustomLists) CustomRangeIndex = -1;
+    if (ProjectObserver* observer = project_.Observer) {
+        if (parts->lists & EditSections) observer->SectionListChanged();
+        if (parts->lists & EditPresets) observer->PresetListChanged();
+        if (parts->lists) observer->ListsRestored(parts->lists);
+    }
     Redraw();
+    return CurrentFrame();
 }
 
 void Editor::AddInfo(std::string line)
@@ -139,6 +183,8 @@ void Editor::ResetMatches()
     if (!TakeRange(first, last)) first = last = CurrentFrame();
     first = std::max(first, 0);
     last = std::min(last, project_.LastFrame());
+    EditRecorder edit(project_, "Reset");
+    edit.Frames(first, last);
     for (int32_t f = first; f <= last; ++f) project_.Frames[size_t(f)].Match = project_.Frames[size_t(f)].OriginalMatch;
     Redraw();
 }
@@ -153,6 +199,8 @@ void Editor::Switch()
     const int32_t f = CurrentFrame();
     const int32_t last = project_.LastFrame();
     if (f < 0 || f > last) return;
+    EditRecorder edit(project_, "Switch");
+    edit.Frames(f, f);
     TFrame& frame = project_.Frames[size_t(f)];
     switch (frame.Match) {
     case MatchN:
@@ -173,10 +221,13 @@ void Editor::Postprocess()
 {
     const int32_t current = CurrentFrame();
     if (current < 0 || current > project_.LastFrame()) return;
+    EditRecorder edit(project_, "Postprocess");
+    edit.Frames(current, current);
     int32_t first, last;
     if (TakeRange(first, last)) {
         const bool value = !project_.Frames[size_t(current)].PostProcess;
         first = std::max(first, 0);
+        edit.Frames(first, last);
         for (int32_t f = first; f <= last; ++f) project_.Frames[size_t(f)].PostProcess = value;
     } else {
         project_.Frames[size_t(current)].PostProcess = !project_.Frames[size_t(current)].PostProcess;
@@ -188,8 +239,11 @@ void Editor::Decimate()
 {
     const int32_t current = CurrentFrame();
     if (current < 0 || current > project_.LastFrame()) return;
+    EditRecorder edit(project_, "Decimate");
+    edit.Frames(current, current);
     int32_t first, last;
     if (TakeRange(first, last)) {
+        edit.Frames(first, last);
         const int32_t d = std::max(project_.Distance, 1);
         const int32_t start = first;
         first = std::max(first, 0);
@@ -227,7 +281,7 @@ void Editor::NoDecimate()
         return;
     }
     // A range marked backwards is empty: nothing is added.
-    if (first > last || project_.AddNoDecimate(first, last) != NoDecimateAdded) AddInfo(OverlappingRanges);
+    if (first > last || AddNoDecimateRange("No Decimate", first, last) != NoDecimateAdded) AddInfo(OverlappingRanges);
     Redraw();
 }
 
@@ -236,7 +290,10 @@ void Editor::NoDecimate()
 void Editor::TryPattern()
 {
     FPatternStartFrame = CurrentFrame();
-    if (!FTryPattern && !project_.AskOnTryPattern && Window) Window->EditPatterns();
+    if (!FTryPattern && !project_.AskOnTryPattern && Window) {
+        EditRecorder edit(project_, "Set Pattern");
+        Window->EditPatterns();
+    }
     FTryPattern = !FTryPattern;
     project_.FRangeOn = false;
     Redraw();
@@ -245,6 +302,7 @@ void Editor::TryPattern()
 void Editor::UsePattern()
 {
     if (!FTryPattern) return;
+    EditRecorder edit(project_, "Use Pattern");
     if (CurrentFrame() >= FPatternStartFrame) ApplyPattern(FPatternStartFrame, CurrentFrame());
     EndPatternTest();
     Redraw();
@@ -258,18 +316,24 @@ void Editor::ResetButton()
 
 void Editor::SetPattern()
 {
-    if (Window) Window->EditPatterns();
+    if (Window) {
+        EditRecorder edit(project_, "Set Pattern");
+        Window->EditPatterns();
+    }
     Redraw();
 }
 
 void Editor::ApplyPattern(int32_t first, int32_t last)
 {
+    EditRecorder edit(project_, "Apply Pattern");
+    edit.Frames(first, last).Lists(EditFreeze);
     velto::ApplyPattern(project_, first, last);
     MarksChanged(first, last);
 }
 
 void Editor::ShiftPatterns()
 {
+    EditRecorder edit(project_, "Shift Patterns");
     velto::ShiftPatterns(project_);
 }
 
@@ -281,6 +345,8 @@ std::string Editor::MakeTryPattern() const
 void Editor::DecimationByPattern()
 {
     if (!Prompt().askOkCancel("This operation can't be undone.\rContinue?")) return;
+    EditRecorder edit(project_, "Decimation by Pattern");
+    edit.AllFrames();
     DecimateByPattern(project_, 0, project_.LastFrame());
     MarksChanged(0, project_.LastFrame());
     Redraw();
@@ -288,9 +354,19 @@ void Editor::DecimationByPattern()
 
 // ---- freeze ranges ----
 
+int Editor::AddNoDecimateRange(const std::string& name, int32_t first, int32_t last)
+{
+    EditRecorder edit(project_, name);
+    edit.Lists(EditNoDecimate | (project_.NoDecimateToSections ? EditSections : 0u));
+    if (project_.NodecimateC) edit.Frames(first, last);
+    return project_.AddNoDecimate(first, last);
+}
+
 bool Editor::AddFreezeWithInfo(int32_t start, int32_t end, int32_t replacement)
 {
     const bool inside = replacement >= 0 && replacement <= project_.LastFrame();
+    EditRecorder edit(project_, "Freezeframe");
+    edit.Lists(EditFreeze);
     if (inside && project_.AddFreezeFrame(start, end, replacement)) {
         AddInfo("Start: " + std::to_string(start) + "; End: " + std::to_string(end) +
                 "; Replace: " + std::to_string(replacement));

@@ -2,8 +2,10 @@
 #include "velto/core/editor_settings.h"
 #include "velto/core/frame_map_keeper.h"
 #include "velto/core/project.h"
+#include "velto/core/undo_stack.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,21 @@ public:
     std::vector<std::string> TakeInfoText();
     void Redraw();
 
+    // ---- undo and redo ----
+    // Every editing operation of the core keeps an undo step here (the
+    // project's History); saving keeps the steps, opening or closing a
+    // project forgets them.
+    UndoStack& undoStack() { return undoStack_; }
+    const UndoStack& undoStack() const { return undoStack_; }
+    // Takes back the newest edit, or does the last undone one again: the
+    // project returns exactly to the state after the other (frames, frame
+    // maps, lists and their selections, fields), the current frame moves to
+    // where the edit was made, and the windows are told (SectionListChanged,
+    // PresetListChanged, ListsRestored, RedrawFrame, HistoryChanged). The new
+    // current frame, or nothing when there was nothing to do.
+    std::optional<int32_t> Undo();
+    std::optional<int32_t> Redo();
+
     // ---- frame maps ----
     void UpdateFrameMap() { frameMap_.Update(); }
     void MarksChanged(int32_t first, int32_t last) { frameMap_.MarksChanged(first, last); }
@@ -114,15 +131,22 @@ public:
     // Replace: .." or "Overlapping/invalid ranges". A replacing frame outside
     // the clip is refused too.
     bool AddFreezeWithInfo(int32_t start, int32_t end, int32_t replacement);
+    // AddNoDecimate as the undo step `name`; the AddNoDecimate result.
+    int AddNoDecimateRange(const std::string& name, int32_t first, int32_t last);
 
 private:
     // The range of a range command (FRange .. current), consumed; false when
     // no range mark is set. `first` > `last` for an empty range.
     bool TakeRange(int32_t& first, int32_t& last);
     void EndPatternTest();
+    // Sets the current frame (clamped) and selects its section, without a redraw.
+    void MoveTo(int32_t frame);
+    // Moves to the step's frame, puts the step back and brings the maps and windows up to date.
+    std::optional<int32_t> Restore(std::optional<int32_t> frame, bool undo);
 
     Project& project_;
     FrameMapKeeper frameMap_;
+    UndoStack undoStack_;
 };
 
 } // namespace velto

@@ -5,6 +5,7 @@
 #include "velto/core/metric_operations.h"
 #include "velto/core/patterns.h"
 #include "velto/core/threshold_box.h"
+#include "velto/core/undo_stack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,11 +32,13 @@ void sectionsChanged(Editor& editor, int first, int last)
     editor.Redraw();
 }
 
-void setCurrentSectionPreset(Editor& editor, int32_t preset)
+void setCurrentSectionPreset(Editor& editor, const std::string& name, int32_t preset)
 {
     Project& project = editor.project();
     const int index = project.SectionIndexOf(editor.CurrentFrame());
     if (index < 0) return;
+    EditRecorder edit(project, name);
+    edit.ListItems(EditSections, index, index);
     project.GetSection(index)->FPreset = uint8_t(preset);
     sectionsChanged(editor, index, index);
 }
@@ -79,20 +82,23 @@ bool conditionHolds(const Editor& editor, int event)
     }
 }
 
-void freezeCommand(Editor& editor, int32_t start, int32_t end, int32_t replacement)
+void freezeCommand(Editor& editor, int event, int32_t start, int32_t end, int32_t replacement)
 {
+    EditRecorder edit(editor.project(), DefaultKeyEvent(event).description);
     editor.AddFreezeWithInfo(start, end, replacement);
     editor.Redraw();
 }
 
 } // namespace
 
-const std::array<int, 71>& KeyDispatchOrder()
+const std::array<int, 73>& KeyDispatchOrder()
 {
-    static const std::array<int, 71> order = {
+    // Undo and Redo come last, so that a key bound to one of the editor's own events keeps doing it.
+    static const std::array<int, 73> order = {
         59, 49, 60, 67, 62, 64, 65, 66, 68, 63, 61, 54, 30, 46, 42, 43, 40, 41, 24, 25, 10, 12, 14, 48,
         9,  11, 13, 47, 21, 33, 22, 34, 0,  1,  2,  3,  4,  5,  6,  7,  8,  17, 16, 39, 27, 19, 38, 28,
-        56, 37, 26, 29, 20, 18, 57, 58, 55, 53, 31, 15, 32, 35, 36, 69, 70, 72, 71, 73, 44, 45, 50};
+        56, 37, 26, 29, 20, 18, 57, 58, 55, 53, 31, 15, 32, 35, 36, 69, 70, 72, 71, 73, 44, 45, 50,
+        keUndo, keRedo};
     return order;
 }
 
@@ -121,17 +127,17 @@ bool RunKeyEvent(Editor& editor, int event)
 
     case keFreezeSection: {
         const TSectionInfo s = project.SectionInfo(current);
-        freezeCommand(editor, s.StartFrame, s.EndFrame, current);
+        freezeCommand(editor, event, s.StartFrame, s.EndFrame, current);
         return true;
     }
     case keFreezeCurrentToSectionEnd:
-        freezeCommand(editor, current, project.SectionInfo(current).EndFrame, current);
+        freezeCommand(editor, event, current, project.SectionInfo(current).EndFrame, current);
         return true;
     case keFreezeSectionStartToCurrent:
-        freezeCommand(editor, project.SectionInfo(current).StartFrame, current, current);
+        freezeCommand(editor, event, project.SectionInfo(current).StartFrame, current, current);
         return true;
-    case keReplaceWithNext: freezeCommand(editor, current, current, current + 1); return true;
-    case keReplaceWithPrevious: freezeCommand(editor, current, current, current - 1); return true;
+    case keReplaceWithNext: freezeCommand(editor, event, current, current, current + 1); return true;
+    case keReplaceWithPrevious: freezeCommand(editor, event, current, current, current - 1); return true;
     case keFreezeframe: FreezeFrameButton(editor); return true;
     case keDeleteCurrentFreezeframe: DeleteCurrentFreezeframe(editor); return true;
 
@@ -193,6 +199,9 @@ bool RunKeyEvent(Editor& editor, int event)
     case kePreview: return window && window->Preview();
     case keSave: return window && window->Save();
     case keToggleToolbar: return window && window->ToggleToolbar();
+
+    case keUndo: return editor.Undo().has_value();
+    case keRedo: return editor.Redo().has_value();
 
     default: return false; // events handled by the lists and by playback
     }
@@ -282,6 +291,8 @@ void DeleteCurrentFreezeframe(Editor& editor)
     const int32_t current = editor.CurrentFrame();
     for (int i = 0; i < project.Freeze.Count(); ++i) {
         if (project.Freeze[i].FStartFrame <= current && current <= project.Freeze[i].FEndFrame) {
+            EditRecorder edit(project, "Delete Current Freezeframe");
+            edit.Lists(EditFreeze);
             project.Freeze.Delete(i);
             break;
         }
@@ -296,6 +307,8 @@ void NewSection(Editor& editor)
     Project& project = editor.project();
     const int32_t current = editor.CurrentFrame();
     const double fps = project.FFPS > 0 ? project.FFPS : 30;
+    EditRecorder edit(project, "New Section");
+    edit.Lists(EditSections);
     if (project.AddSection(current, currentPreset(editor), current / fps)) {
         const int index = project.SectionIndexOf(current);
         project.Sections.SelectOnly(index);
@@ -307,6 +320,8 @@ void NewSection(Editor& editor)
 void DeleteSelectedSections(Editor& editor)
 {
     Project& project = editor.project();
+    EditRecorder edit(project, "Delete Sections");
+    edit.Lists(EditSections);
     bool deleted = false;
     for (int i = project.GetSectionCount() - 1; i >= 1; --i) {
         if (project.Sections.Selected(i)) {
@@ -324,6 +339,8 @@ void ResetSection(Editor& editor)
 {
     Project& project = editor.project();
     const TSectionInfo s = project.SectionInfo(editor.CurrentFrame());
+    EditRecorder edit(project, "Reset Section");
+    edit.Frames(s.StartFrame, s.EndFrame);
     for (int32_t f = s.StartFrame; f <= s.EndFrame; ++f) project.Frames[size_t(f)].Match = project.Frames[size_t(f)].OriginalMatch;
     editor.Redraw();
 }
@@ -333,6 +350,8 @@ void PostprocessSection(Editor& editor)
     Project& project = editor.project();
     const TSectionInfo s = project.SectionInfo(editor.CurrentFrame());
     const bool value = !project.Frames[size_t(editor.CurrentFrame())].PostProcess;
+    EditRecorder edit(project, "Postprocess Section");
+    edit.Frames(s.StartFrame, s.EndFrame);
     for (int32_t f = s.StartFrame; f <= s.EndFrame; ++f) project.Frames[size_t(f)].PostProcess = value;
     editor.Redraw();
 }
@@ -340,6 +359,7 @@ void PostprocessSection(Editor& editor)
 void PatternShiftInSection(Editor& editor)
 {
     const TSectionInfo s = editor.project().SectionInfo(editor.CurrentFrame());
+    EditRecorder edit(editor.project(), "Pattern Shift In Section");
     editor.ShiftPatterns();
     editor.ApplyPattern(s.StartFrame, s.EndFrame);
     editor.Redraw();
@@ -351,6 +371,8 @@ void ExtendDistanceTo5(Editor& editor)
     TFrames& frames = project.Frames;
     const int32_t c = editor.CurrentFrame();
     const TSectionInfo s = project.SectionInfo(c);
+    EditRecorder edit(project, "Extend Distance to 5");
+    edit.Frames(s.StartFrame, s.EndFrame);
     // The block c - 2 .. c + 2 is taken as far as it lies inside the clip.
     for (int32_t k = std::max(c - 2, 0); k <= s.EndFrame - 5; ++k) frames[size_t(k) + 5].Match = frames[size_t(k)].Match;
     for (int32_t k = std::min(c + 2, project.LastFrame()); k >= s.StartFrame + 5; --k)
@@ -365,13 +387,15 @@ void NoDecimateSection(Editor& editor)
     int32_t start = s.StartFrame, end = s.EndFrame;
     if (project.NoDecimateExists(s.StartFrame, s.StartFrame)) start = s.StartFrame + project.Distance;
     if (project.NoDecimateExists(s.EndFrame, s.EndFrame)) end = s.EndFrame - project.Distance;
-    if (project.AddNoDecimate(start, end) != NoDecimateAdded) editor.AddInfo(OverlappingRanges);
+    if (editor.AddNoDecimateRange("NoDecimate section", start, end) != NoDecimateAdded) editor.AddInfo(OverlappingRanges);
     editor.Redraw();
 }
 
 void SelectLowestVMetricMatches(Editor& editor)
 {
     const TSectionInfo s = editor.project().SectionInfo(editor.CurrentFrame());
+    EditRecorder edit(editor.project(), "Select Lowest VMetric Matches");
+    edit.Frames(s.StartFrame, s.EndFrame);
     MatchByVMetric(editor.project(), s.StartFrame, s.EndFrame, 10);
     editor.Redraw();
 }
@@ -381,6 +405,8 @@ void SwitchCurrentMatchToPN(Editor& editor)
     Project& project = editor.project();
     const int32_t current = editor.CurrentFrame();
     if (current > 0 && current < project.LastFrame()) {
+        EditRecorder edit(project, "Switch Current Match To p/n");
+        edit.Frames(current, current);
         TFrame& frame = project.Frames[size_t(current)];
         if (editor.SwitchMethod == SwitchCNOnly) frame.Match = MatchP;
         else if (editor.SwitchMethod == SwitchPCOnly) frame.Match = MatchN;
@@ -398,7 +424,7 @@ void TogglePreset(Editor& editor)
         preset = (preset + 1) % MaxPresets;
         if (used[preset]) break;
     }
-    setCurrentSectionPreset(editor, preset);
+    setCurrentSectionPreset(editor, "Toggle Preset", preset);
 }
 
 void TogglePresetByFrequency(Editor& editor)
@@ -422,7 +448,7 @@ void TogglePresetByFrequency(Editor& editor)
     };
     if (chosen < 0) chosen = largest(own);
     if (chosen < 0) chosen = largest(INT32_MAX);
-    if (chosen >= 0) setCurrentSectionPreset(editor, chosen);
+    if (chosen >= 0) setCurrentSectionPreset(editor, "Toggle Preset based on freq. of use", chosen);
     else editor.Redraw();
 }
 
@@ -438,6 +464,8 @@ void ExtendPresetBack(Editor& editor)
         editor.Redraw();
         return;
     }
+    EditRecorder edit(project, "Extend Preset back to previous");
+    edit.ListItems(EditSections, earlier + 1, index - 1);
     for (int i = earlier + 1; i < index; ++i) project.GetSection(i)->FPreset = preset;
     sectionsChanged(editor, earlier + 1, index - 1);
 }
@@ -470,6 +498,8 @@ void MarkCustomListStartEnd(Editor& editor)
     if (!list) return;
     Project& project = editor.project();
     const int32_t mark = project.FRange, current = editor.CurrentFrame();
+    EditRecorder edit(project, "Mark Start/End for a Custom List");
+    edit.Lists(EditCustomLists);
     list->Add(std::min(mark, current), std::max(mark, current));
     list->Sort();
     editor.CustomRangeIndex = -1;
@@ -489,6 +519,8 @@ void MarkCustomListStartCount(Editor& editor)
     const int32_t start = std::min(mark, current);
     const int32_t frames = std::abs(current - mark) + 1;
     // Whatever the swap setting, the entry covers the marked frames.
+    EditRecorder edit(project, "Mark Start/FrameNum for a Custom List");
+    edit.Lists(EditCustomLists);
     list->Add(start, -frames);
     list->Sort();
     editor.CustomRangeIndex = -1;
@@ -529,6 +561,8 @@ void DeleteCurrentCustomListEntry(Editor& editor)
     TCustomList* list = selectedList(editor);
     if (!list) return;
     const int32_t current = editor.CurrentFrame();
+    EditRecorder edit(editor.project(), "Delete Current Custom List entry");
+    edit.Lists(EditCustomLists);
     for (int i = list->Count() - 1; i >= 0; --i) {
         const TCustomRange* range = list->GetItem(i);
         if (range->FStartFrame <= current && current <= range->FEndFrame) list->Delete(i);

@@ -2,6 +2,7 @@
 
 #include "velto/core/errors.h"
 #include "velto/core/threshold_box.h"
+#include "velto/core/undo_stack.h"
 
 #include <algorithm>
 
@@ -133,6 +134,8 @@ TCustomList* CustomListFromVMetric(Editor& editor)
     if (cancelled) return nullptr;
 
     Project& project = editor.project();
+    EditRecorder edit(project, "New List From VMetric");
+    edit.Lists(EditCustomLists);
     auto list = std::make_unique<TCustomList>(*name);
     int32_t runStart = -1;
     for (int32_t f = 0; f <= project.LastFrame(); ++f) {

@@ -88,6 +88,9 @@ const std::array<KeyEventEntry, KeyEventCount>& defaults()
         {"Toggle Main Window Toolbar", TShortCut(A | key('T'))},
         {"Delete Current Custom List entry", TShortCut(S | key('Q'))},
         {"Back propagate the current preset", TShortCut(S | vk::Return)},
+        // Ctrl+Y already plays from the section start: redo takes Ctrl+Shift+Z.
+        {"Undo", TShortCut(C | key('Z'))},
+        {"Redo", TShortCut(C | S | key('Z'))},
     }};
     return table;
 }

@@ -5,6 +5,7 @@
 #include "velto/core/freeze_range_adder.h"
 #include "velto/core/patterns.h"
 #include "velto/core/threshold_box.h"
+#include "velto/core/undo_stack.h"
 
 #include <algorithm>
 #include <climits>
@@ -93,6 +94,8 @@ void MatchByVMetric(Project& project, int32_t first, int32_t last, int32_t pWeig
 void SameAsLog(Editor& editor)
 {
     if (!confirmed(editor)) return;
+    EditRecorder edit(editor.project(), "Same As Log (Matches only)");
+    edit.AllFrames();
     for (TFrame& frame : editor.project().Frames) frame.Match = frame.OriginalMatch;
     editor.Redraw();
 }
@@ -100,6 +103,8 @@ void SameAsLog(Editor& editor)
 void GuideZeroPostZero(Editor& editor)
 {
     if (!confirmed(editor)) return;
+    EditRecorder edit(editor.project(), "Guide=0, Post=0");
+    edit.AllFrames();
     for (TFrame& frame : editor.project().Frames) frame.Match = lowerMMetricMatch(frame);
     editor.Redraw();
 }
@@ -109,6 +114,8 @@ void MatchByVMetricCommand(Editor& editor)
     int32_t pWeight = 10;
     if (!InputThreshold(editor.Prompt(), ThresholdDMetric, pWeight)) return;
     Project& project = editor.project();
+    EditRecorder edit(project, "Match by VMetric");
+    edit.AllFrames();
     for (const auto& [first, last] : sectionBounds(project)) MatchByVMetric(project, first, last, pWeight);
     editor.Redraw();
 }
@@ -119,6 +126,8 @@ void OnlyCNWithVThresh(Editor& editor)
     int32_t threshold = 50;
     if (!InputThreshold(editor.Prompt(), ThresholdVThresh, threshold)) return;
     Project& project = editor.project();
+    EditRecorder edit(project, "Only C/N With VThresh Interlacing Considered");
+    edit.AllFrames();
     for (TFrame& frame : project.Frames) frame.Match = lowerMMetricMatch(frame);
     switchCombedCN(project, threshold);
     editor.Redraw();
@@ -141,6 +150,8 @@ void CombinedVAndMMetric(Editor& editor)
             const int32_t c = checked32(frame.MMetric[MatchC] + int64_t(checked32(factor * frame.VMetric[MatchC])));
             matches[i] = n < c ? MatchN : MatchC;
         }
+        EditRecorder edit(project, "Combined V and M metric");
+        edit.AllFrames();
         for (size_t i = 0; i < project.Frames.size(); ++i) project.Frames[i].Match = matches[i];
         switchCombedCN(project, threshold);
     }
@@ -151,6 +162,8 @@ void ClearDecimated(Editor& editor)
 {
     if (!confirmed(editor)) return;
     Project& project = editor.project();
+    EditRecorder edit(project, "Clear Decimated");
+    edit.AllFrames();
     for (TFrame& frame : project.Frames) frame.Decimate = false;
     editor.MarksChanged(0, project.LastFrame());
     editor.Redraw();
@@ -162,6 +175,8 @@ void RecalculatePostprocessed(Editor& editor)
     Project& project = editor.project();
     int32_t threshold = project.VThreshold;
     if (!InputThreshold(editor.Prompt(), ThresholdVThresh, threshold)) return;
+    EditRecorder edit(project, "Recalculate Postprocessed");
+    edit.AllFrames();
     for (TFrame& frame : project.Frames) frame.PostProcess = frame.Match < 3 && frame.VMetric[frame.Match] > threshold;
     editor.Redraw();
 }
@@ -169,6 +184,8 @@ void RecalculatePostprocessed(Editor& editor)
 void ClearPostprocessed(Editor& editor)
 {
     if (!confirmed(editor)) return;
+    EditRecorder edit(editor.project(), "Clear Postprocessed");
+    edit.AllFrames();
     for (TFrame& frame : editor.project().Frames) frame.PostProcess = false;
     editor.Redraw();
 }
@@ -192,6 +209,9 @@ void CMatchesToVFR(Editor& editor)
         if (f - runStart + 1 >= 16) runs.emplace_back(runStart, f);
         runStart = f + 1;
     }
+    EditRecorder edit(project, "C Matches to VFR");
+    edit.Lists(EditNoDecimate | EditLog | (project.NoDecimateToSections ? EditSections : 0u));
+    if (project.NodecimateC) edit.AllFrames();
     {
         DeferredFrameMap deferred(editor);
         for (const auto& [first, end] : runs) {
@@ -210,6 +230,8 @@ void SelectLowestVMetricAtSectionBounds(Editor& editor)
     int32_t threshold = 40;
     if (!InputThreshold(editor.Prompt(), ThresholdVThresh, threshold)) return;
     Project& project = editor.project();
+    EditRecorder edit(project, "Select Lowest Vmetric at Section bounds");
+    edit.AllFrames();
     const auto bounds = sectionBounds(project);
     auto lowest = [&](int32_t f) {
         if (project.GetVMetric(f) <= threshold) return;
@@ -234,6 +256,8 @@ void SceneChangeFreezeframe(Editor& editor)
     auto inClip = [&](int64_t f) { return f >= 0 && f <= lastFrame; };
     std::vector<int32_t> boundaries;
     for (int i = 1; i < project.GetSectionCount(); ++i) boundaries.push_back(project.GetSection(i)->FStartFrame);
+    EditRecorder edit(project, "Scene Change Freezeframe");
+    edit.Lists(EditFreeze);
     FreezeRangeAdder freeze(project);
     for (const int32_t b : boundaries) {
         // Before the cut: the frame with the lowest match metric among b - P .. b - 2.
@@ -258,6 +282,8 @@ void SceneChangeFreezeframeWithoutThresholds(Editor& editor)
     Project& project = editor.project();
     std::vector<int32_t> starts;
     for (int i = 0; i < project.GetSectionCount(); ++i) starts.push_back(project.GetSection(i)->FStartFrame);
+    EditRecorder edit(project, "Scene Change Freezeframe (without thresholds)");
+    edit.Lists(EditFreeze);
     FreezeRangeAdder freeze(project);
     auto add = [&](int64_t start, int64_t end, int64_t replacement) {
         if (start < INT32_MIN || end > INT32_MAX || replacement < 0 || replacement > project.LastFrame()) return;
@@ -287,6 +313,8 @@ void PatternGuidanceCommand(Editor& editor)
 {
     if (!confirmed(editor)) return;
     Project& project = editor.project();
+    EditRecorder edit(project, "Pattern Guidance");
+    edit.AllFrames().Lists(EditLog);
     PatternGuidanceAllSections(project, PatternGuidanceOptionsOf(editor), editor.FPGEdgeCutoff, editor.FPGFrameLimit,
                                editor.FCPenalty);
     editor.MarksChanged(0, project.LastFrame());
@@ -297,6 +325,8 @@ void PatternGuidanceOnSection(Editor& editor)
 {
     Project& project = editor.project();
     const TSectionInfo section = project.SectionInfo(editor.CurrentFrame());
+    EditRecorder edit(project, "Pattern Guidance On Section");
+    edit.Frames(section.StartFrame, section.EndFrame).Lists(EditLog);
     PatternGuidance(project, PatternGuidanceOptionsOf(editor), section.StartFrame, section.EndFrame,
                     editor.FPGEdgeCutoff, editor.FPGFrameLimit, editor.FCPenalty);
     editor.MarksChanged(section.StartFrame, section.EndFrame);

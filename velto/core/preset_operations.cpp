@@ -1,6 +1,7 @@
 #include "velto/core/preset_operations.h"
 
 #include "velto/core/errors.h"
+#include "velto/core/undo_stack.h"
 
 #include <cctype>
 
@@ -50,6 +51,8 @@ PresetDeleteResult DeletePreset(Project& project, int index)
     }
     if (!promptOf(project).askYesNo("Are you sure you want to delete the preset \"" + project.Presets.Text(index) + "\"?"))
         return PresetDeleteResult::Declined;
+    EditRecorder edit(project, "Delete Preset");
+    edit.Lists(EditPresets);
     project.Presets.Delete(index);
     project.Presets.SelectOnly(index > 0 ? index - 1 : 0);
     if (project.Observer) project.Observer->PresetListChanged();
@@ -60,6 +63,8 @@ bool RenamePreset(Project& project, int index, const std::string& newName)
 {
     if (index < 0 || index >= project.GetPresetCount()) return false;
     if (newName.empty() || newName.find('"') != std::string::npos) return false;
+    EditRecorder edit(project, "Rename Preset");
+    edit.Lists(EditPresets | EditSections);
     const bool wasCurrent = project.Presets.ItemIndex() == index;
     const bool wasSelected = project.Presets.Selected(index);
     std::unique_ptr<TPreset> preset = project.Presets.Extract(index);

@@ -3,6 +3,7 @@
 #include "common/ini.h"
 #include "common/vshared.h"
 #include "velto/core/errors.h"
+#include "velto/core/undo_stack.h"
 
 #include <algorithm>
 #include <climits>
@@ -99,6 +100,7 @@ void Project::FreeProject()
     RevFrameMap.clear();
     CurrentFrame = 0;
     SetDefaults();
+    if (History) History->Clear();
     if (Observer) Observer->ProjectClosed();
 }
 
@@ -396,6 +398,8 @@ bool Project::DeleteNoDecimate(int index)
 {
     if (index < 0 || index >= NoDecimate.Count()) return false;
     const int32_t first = NoDecimate[index].FStartFrame, last = NoDecimate[index].FEndFrame;
+    EditRecorder edit(*this, "Delete NoDecimate");
+    edit.Frames(first, last).Lists(EditNoDecimate);
     for (int32_t f = std::max(first, 0); f <= std::min(last, LastFrame()); ++f) Frames[size_t(f)].Decimate = false;
     NoDecimate.Delete(index);
     NoDecimateMapsChanged(first, last);

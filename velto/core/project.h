@@ -27,7 +27,15 @@ public:
     virtual void RedrawFrame() {}
     // The project was closed: stop playback, close the Tools, log and preview windows.
     virtual void ProjectClosed() {}
+    // The undo history changed (a step was kept, undone or redone, or the
+    // history was cleared): the Undo and Redo menu items take their new texts.
+    virtual void HistoryChanged() {}
+    // An undo or redo put lists back (EditList bits of undo_stack.h): the
+    // windows show them anew.
+    virtual void ListsRestored(unsigned /*lists*/) {}
 };
+
+class UndoStack;
 
 // Results of AddNoDecimate (bits, 0 when added or extended).
 enum NoDecimateResult : int {
@@ -152,6 +160,9 @@ public:
     vshared::UserPrompt* Prompt = nullptr;
     ProjectObserver* Observer = nullptr;
     FrameMapUpdater* MapUpdater = nullptr;
+    // The editor's undo history; the editing operations record their changes
+    // in it (EditRecorder). Without one nothing is recorded.
+    UndoStack* History = nullptr;
 
     // ---- model operations ----
     // Sets Distance, the five preset places, BicubicB/C, the four patterns, the

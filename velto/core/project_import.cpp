@@ -2,6 +2,7 @@
 
 #include "common/ini.h"
 #include "velto/core/errors.h"
+#include "velto/core/undo_stack.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -27,6 +28,8 @@ bool ImportFromProject(Project& project, const std::string& fileName, PresetImpo
     std::vector<std::unique_ptr<TCustomList>> lists;
     if (choice.customLists) lists = ReadCustomLists(document, false);
 
+    EditRecorder edit(project, "Import Settings");
+    edit.Lists(EditPresets | EditCustomLists);
     for (size_t i = 0; i < presets.size(); ++i) {
         const bool chosen = choice.action == PresetImportChoice::Action::ImportAll ||
                             (i < choice.selected.size() && choice.selected[i]);

@@ -3,6 +3,7 @@
 #include "common/text_file.h"
 #include "common/vshared.h"
 #include "velto/core/errors.h"
+#include "velto/core/undo_stack.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -77,6 +78,8 @@ bool SectionsFromFile(Project& project, const std::string& fileName, int frameWi
             if (intraBlockCount(lines[i]) > 0.85 * double(blocks)) starts.push_back({int32_t(i), int32_t(i) / fps});
     }
 
+    EditRecorder edit(project, "S From File");
+    edit.Lists(EditSections);
     while (project.GetSectionCount() > 0) project.DeleteSection(project.GetSectionCount() - 1);
     for (const SectionStart& start : starts) project.AddSection(start.frame, 0, start.time);
     project.AddSection(0, 0, 0);
