@@ -616,3 +616,34 @@ TEST(EditorWindow, KeysTypedIntoATextFieldStayThere)
 }
 
 } // namespace
+
+TEST(EditorWindow, UndoAndRedoFromTheMenuAndTheKeys)
+{
+    EditorHarness h;
+    openCollected(h);
+    TForm1& w = h.window();
+    ASSERT_NE(w.menuAction("Undo"), nullptr);
+    EXPECT_FALSE(w.menuAction("Undo")->isEnabled());
+
+    h.press(Qt::Key_Right, Qt::NoModifier);
+    const std::string original = BuildProjectText(w.project()); // at frame 1
+    h.press(Qt::Key_S, Qt::NoModifier); // "Switch"
+    const std::string switched = BuildProjectText(w.project());
+    ASSERT_NE(switched, original);
+    QAction* undo = w.menuAction(QString::fromStdString(w.editor().undoStack().UndoText()));
+    ASSERT_NE(undo, nullptr);
+    EXPECT_NE(undo->text(), "Undo"); // names the step
+    EXPECT_TRUE(undo->isEnabled());
+
+    h.press(Qt::Key_Left, Qt::NoModifier);
+    undo->trigger();
+    EXPECT_EQ(BuildProjectText(w.project()), original);
+    EXPECT_EQ(w.project().CurrentFrame, 1); // back where the change was
+    EXPECT_EQ(undo->text(), "Undo");
+    EXPECT_FALSE(undo->isEnabled());
+
+    h.press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // "Redo"
+    EXPECT_EQ(BuildProjectText(w.project()), switched);
+    h.press(Qt::Key_Z, Qt::ControlModifier); // "Undo"
+    EXPECT_EQ(BuildProjectText(w.project()), original);
+}

@@ -129,4 +129,21 @@ TEST(StartUp, SettingsAreReadAtStartAndWrittenAtTheEnd)
     EXPECT_NE(written.find("Previous Frame=37\r\n"), std::string::npos);
 }
 
+TEST(StartUp, SettingsThatCannotBeWrittenGiveOneMessageAtTheEnd)
+{
+    gui_test::TempFolder folder;
+    gui_test::writeFile(folder.file("not-a-folder"), "x");
+    vshared::ScriptedPrompt prompt;
+    {
+        TForm1::Options options;
+        options.settingsPath = folder.file("not-a-folder") + "/velto.ini";
+        options.prompt = &prompt;
+        options.filterListPath = folder.file("filterlist.txt");
+        TForm1 window(options);
+        EXPECT_TRUE(prompt.errors().empty());
+    }
+    ASSERT_EQ(prompt.errors().size(), 1u);
+    EXPECT_EQ(prompt.errors()[0].rfind("The settings could not be saved: ", 0), 0u) << prompt.errors()[0];
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "velto/ui/main_window.h"
+#include "common/vshared.h"
 
 #include "common/filter_list.h"
 #include "velto/core/editor_commands.h"
@@ -133,7 +134,7 @@ void TForm1::writeSettings()
     try {
         settingsFile_.Write();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "velto: %s\n", e.what());
+        prompt_->showError("The settings could not be saved: " + vshared::errorMessage(e));
     }
 }
 
@@ -330,6 +331,10 @@ void TForm1::buildMenus()
 
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("PopupMenu1"));
+    undoAction_ = addAction(popup_, "Undo", [this] { run([this] { editor_.Undo(); }); });
+    redoAction_ = addAction(popup_, "Redo", [this] { run([this] { editor_.Redo(); }); });
+    HistoryChanged();
+    popup_->addSeparator();
     addAction(popup_, "Save Project As", [this] { run([this] { session_->SaveProjectAs(); }); });
     addAction(popup_, "Save Project", [this] { run([this] { session_->SaveProjectCommand(); }); });
     popup_->addSeparator();
@@ -560,6 +565,18 @@ void TForm1::AudioChanged() { emit audioChanged(); }
 void TForm1::LogMessageAdded() { emit logMessageAdded(); }
 void TForm1::SectionListChanged() { emit sectionListChanged(); }
 void TForm1::PresetListChanged() { emit presetListChanged(); }
+void TForm1::ListsRestored(unsigned lists) { emit listsRestored(lists); }
+
+void TForm1::HistoryChanged()
+{
+    // The items name the step they take back or redo, e.g. "Undo Pattern Guidance".
+    if (!undoAction_) return;
+    const UndoStack& history = editor_.undoStack();
+    undoAction_->setText(QString::fromStdString(history.UndoText()));
+    undoAction_->setEnabled(history.CanUndo());
+    redoAction_->setText(QString::fromStdString(history.RedoText()));
+    redoAction_->setEnabled(history.CanRedo());
+}
 
 void TForm1::RedrawFrame()
 {

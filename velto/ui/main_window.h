@@ -116,6 +116,8 @@ public:
     void LogMessageAdded() override;
     void SectionListChanged() override;
     void PresetListChanged() override;
+    void ListsRestored(unsigned lists) override;
+    void HistoryChanged() override;
     void RedrawFrame() override;
     void ProjectClosed() override;
 
@@ -132,6 +134,8 @@ signals:
     void frameDrawn();
     void sectionListChanged();
     void presetListChanged();
+    // An undo or redo put these lists back (EditList bits).
+    void listsRestored(unsigned lists);
     void logMessageAdded();
     void audioChanged();
     // A picture reached the view (tests and the benchmark wait for it).
@@ -197,6 +201,8 @@ private:
     QStatusBar* statusBar_ = nullptr;
     std::map<QString, QPushButton*> buttons_;
     QMenu* popup_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
     QMenu* aboutOnly_ = nullptr;
     std::vector<QWidget*> projectControls_;   // enabled with any project
     std::vector<QWidget*> typeOneControls_;   // enabled with a type-1 project
