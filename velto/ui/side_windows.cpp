@@ -1,6 +1,9 @@
 #include "velto/ui/side_windows.h"
 
 #include "velto/ui/main_window.h"
+#include "velto/ui/preview/preview_window.h"
+#include "velto/ui/preview/script_preview_window.h"
+#include "velto/ui/tools/tools_window.h"
 
 namespace velto {
 
@@ -10,8 +13,15 @@ void CreateSideWindows(TForm1& mainWindow)
     // (TCropForm), Script Preview (TForm3), Log (TLogwindow) and Project
     // Settings Import (TPresetImportForm) are created here, in that order, as
     // they are added; the pattern dialog and the About window belong to the
-    // main window.
-    (void)mainWindow;
+    // main window. They live as long as the main window.
+    auto* scriptPreview = new TForm3;
+    auto* tools = new TForm2(mainWindow, scriptPreview);
+    mainWindow.adoptWindow(tools);
+    mainWindow.plugIn(SideWindowKind::Tools, tools);
+    auto* preview = new TForm4(mainWindow);
+    mainWindow.adoptWindow(preview);
+    mainWindow.plugIn(SideWindowKind::Preview, preview);
+    mainWindow.adoptWindow(scriptPreview);
 }
 
 } // namespace velto
