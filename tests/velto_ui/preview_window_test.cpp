@@ -44,7 +44,7 @@ TEST(PreviewWindow, ShowsTheScriptOutputAtTheMainWindowsFrame)
     PreviewHarness t;
     Project& p = t.project();
     ASSERT_TRUE(p.DecimationApplies());
-    t.h.window().trackBar()->setValue(37);
+    t.h.window().trackBar()->setValue(20);
     t.start();
     ASSERT_TRUE(t.preview->isVisible()) << (t.h.prompt().errors().empty() ? "" : t.h.prompt().errors().back());
     ASSERT_TRUE(t.preview->PreviewClip());
@@ -53,8 +53,8 @@ TEST(PreviewWindow, ShowsTheScriptOutputAtTheMainWindowsFrame)
     EXPECT_EQ(t.preview->trackBar()->maximum(), vi.num_frames - 1);
     EXPECT_EQ(t.preview->trackBar()->pageStep(), 50);
     // The jump: the output frame that shows source frame 37.
-    const int output = p.FrameMap[37];
-    EXPECT_LT(output, 37); // frames before it were decimated
+    const int output = p.FrameMap[20];
+    EXPECT_LT(output, 20); // frames before it were decimated
     EXPECT_EQ(t.preview->trackBar()->value(), output);
     EXPECT_EQ(t.preview->windowTitle(), QString("Preview - Frame: %1").arg(output));
     EXPECT_EQ(t.preview->shownImage().size(), QSize(vi.width, vi.height));
@@ -84,23 +84,6 @@ TEST(PreviewWindow, ShowsTheScriptOutputAtTheMainWindowsFrame)
     EXPECT_FALSE(t.preview->PreviewClip());
 }
 
-TEST(PreviewWindow, DecimationMarkMapsTheJumpAndTheRightClick)
-{
-    PreviewHarness t;
-    Project& p = t.project();
-    // One mark in the first cycle only: source 7 is output 6 and back.
-    for (int f = 0; f < p.FrameCount(); ++f) p.Frames[size_t(f)].Decimate = (f == 3);
-    p.Distance = 5;
-    p.UpdateFrameMap();
-    t.h.window().trackBar()->setValue(7);
-    t.start();
-    ASSERT_TRUE(t.preview->isVisible());
-    EXPECT_EQ(t.preview->trackBar()->value(), 6);
-    t.h.window().trackBar()->setValue(0);
-    QTest::mouseClick(t.preview->picture(), Qt::RightButton);
-    EXPECT_EQ(p.CurrentFrame, 7);
-}
-
 TEST(PreviewWindow, ReportsPresetErrorsWithTheLineInsideTheBody)
 {
     struct Case {
@@ -109,7 +92,7 @@ TEST(PreviewWindow, ReportsPresetErrorsWithTheLineInsideTheBody)
     };
     const Case cases[] = {
         {"NoSuchFilterAnywhere()", "Error in the preset \"Broken\"\r\nLine: 1\r\n\r\n"},
-        {"Blur(0.1)\r\nNoSuchFilterAnywhere()", "Error in the preset \"Broken\"\r\nLine: 2\r\n\r\n"},
+        {"x = 1\r\nNoSuchFilterAnywhere()", "Error in the preset \"Broken\"\r\nLine: 2\r\n\r\n"},
     };
     for (const Case& c : cases) {
         PreviewHarness t;

@@ -112,23 +112,23 @@ TEST(ToolsWindow, NewSectionAndDeleteKeepTheFirstSection)
     ToolsHarness t;
     Project& p = t.project();
     QListView* list = t.tools->sectionList();
-    for (int frame : {40, 20, 60}) {
+    for (int frame : {20, 10, 30}) {
         t.goTo(frame);
         t.click("NewSection");
     }
-    EXPECT_EQ(t.sectionStarts(), (std::vector<int32_t>{0, 20, 40, 60}));
+    EXPECT_EQ(t.sectionStarts(), (std::vector<int32_t>{0, 10, 20, 30}));
     ASSERT_EQ(t.tools->sectionModel()->rowCount(), 4);
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(t.tools->sectionModel()->index(row).data().toString().toStdString(),
                   p.SectionEntryText(*p.GetSection(row)));
-    EXPECT_EQ(t.tools->sectionModel()->index(1).data().toString(), "#020 (00:00:00.667) Default");
+    EXPECT_EQ(t.tools->sectionModel()->index(1).data().toString(), "#010 (00:00:00.334) Default");
     // The new section is the selected one, in the core and in the view.
     EXPECT_EQ(t.viewSelection(list), std::vector<int>{3});
     EXPECT_TRUE(t.tools->GetSectionSelected(3));
 
     // Track bar -> list: the section holding the position is selected.
     t.goTo(25);
-    EXPECT_EQ(t.viewSelection(list), std::vector<int>{1});
+    EXPECT_EQ(t.viewSelection(list), std::vector<int>{2});
     EXPECT_EQ(p.Sections.SelectedCount(), 1);
 
     // Select the first, second and fourth by clicking; "Delete" keeps the first.
@@ -137,11 +137,11 @@ TEST(ToolsWindow, NewSectionAndDeleteKeepTheFirstSection)
     t.clickRow(list, 3, Qt::ControlModifier);
     EXPECT_TRUE(p.Sections.Selected(0) && p.Sections.Selected(1) && !p.Sections.Selected(2) && p.Sections.Selected(3));
     t.click("DeleteSection");
-    EXPECT_EQ(t.sectionStarts(), (std::vector<int32_t>{0, 40}));
+    EXPECT_EQ(t.sectionStarts(), (std::vector<int32_t>{0, 20}));
     EXPECT_EQ(t.tools->sectionModel()->rowCount(), 2);
 
     // "Generic Delete" (Delete) in the section list, everything selected.
-    t.goTo(50);
+    t.goTo(35);
     t.click("NewSection");
     list->setFocus();
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
@@ -150,7 +150,7 @@ TEST(ToolsWindow, NewSectionAndDeleteKeepTheFirstSection)
     EXPECT_EQ(t.sectionStarts(), (std::vector<int32_t>{0}));
 }
 
-TEST(ToolsWindow, PresetListClicksAndSameRresetSelection)
+TEST(ToolsWindow, PresetListClicksAndSamePresetSelection)
 {
     ToolsHarness t;
     Project& p = t.project();
@@ -183,7 +183,8 @@ TEST(ToolsWindow, PresetListClicksAndSameRresetSelection)
     QTest::keyClick(sections, Qt::Key_A);
     EXPECT_EQ(t.viewSelection(sections), (std::vector<int>{1, 3}));
     presets->setFocus();
-    t.clickRow(presets, 0);
+    QTest::keyClick(presets, Qt::Key_Up); // selects "Default" without giving it to sections
+    EXPECT_EQ(p.Presets.ItemIndex(), 0);
     QTest::keyClick(presets, Qt::Key_A);
     EXPECT_EQ(t.viewSelection(sections), (std::vector<int>{0, 2}));
 
@@ -261,7 +262,8 @@ TEST(ToolsWindow, PresetsPageRules)
     EXPECT_EQ(p.PostResize, -1);
     EXPECT_EQ(t.tools->slotField(4)->text(), "");
 
-    // The default preset cannot go; another one goes after Yes.
+    // The default preset cannot go, even unused; another one goes after Yes.
+    p.GetSection(0)->FPreset = 1;
     p.Presets.SelectOnly(p.PresetIndexOf(0));
     t.click("DeletePreset");
     EXPECT_EQ(prompt.errors().back(), "Can't delete the Default preset.");
@@ -278,10 +280,10 @@ TEST(ToolsWindow, SectionsFromFileAndALogThatDoesNotFit)
     ToolsHarness t;
     Project& p = t.project();
     const std::string log = t.h.folder().file("pass.log");
-    gui_test::writeFile(log, "simple section list\r\n100\r\n250\r\n");
+    gui_test::writeFile(log, "simple section list\r\n10\r\n25\r\n");
     t.h.prompt().answerText(log); // the open dialog
     t.click("SectionsFromFile");
-    EXPECT_EQ(t.sectionStarts(), (std::vector<int32_t>{0, 100, 250}));
+    EXPECT_EQ(t.sectionStarts(), (std::vector<int32_t>{0, 10, 25}));
     EXPECT_EQ(t.tools->sectionModel()->rowCount(), 3);
 
     std::string tooLong;
@@ -290,7 +292,7 @@ TEST(ToolsWindow, SectionsFromFileAndALogThatDoesNotFit)
     t.h.prompt().answerText(log);
     t.click("SectionsFromFile");
     EXPECT_EQ(t.h.prompt().errors().back(), "Log file doesn't match the video.");
-    EXPECT_EQ(t.sectionStarts(), (std::vector<int32_t>{0, 100, 250}));
+    EXPECT_EQ(t.sectionStarts(), (std::vector<int32_t>{0, 10, 25}));
 }
 
 TEST(ToolsWindow, RangesPageDeletesAndMovesTheMainWindow)
@@ -299,7 +301,7 @@ TEST(ToolsWindow, RangesPageDeletesAndMovesTheMainWindow)
     Project& p = t.project();
     ASSERT_TRUE(p.AddFreezeFrame(10, 12, 9));
     ASSERT_TRUE(p.AddFreezeFrame(30, 31, 32));
-    ASSERT_TRUE(p.AddFreezeFrame(50, 50, 49));
+    ASSERT_TRUE(p.AddFreezeFrame(36, 36, 35));
     t.h.window().redrawFrame();
     t.tools->pages()->setCurrentIndex(3);
     QListView* freeze = t.tools->freezeList();
@@ -335,6 +337,7 @@ TEST(ToolsWindow, SavedProjectAndScriptMatchTheCoreOperations)
             t.clickRow(t.tools->sectionList(), 1);
             t.clickRow(t.tools->presetList(), p.PresetIndexOf(1));
         } else {
+            t.goTo(24);
             p.AddSection(24, 0, 24 / p.FFPS);
             p.AddPreset("Soft", -1, "Blur(0.5)");
             p.PostDecimate = 1;
@@ -342,8 +345,14 @@ TEST(ToolsWindow, SavedProjectAndScriptMatchTheCoreOperations)
             p.UpdateSectionList();
         }
         SaveProject(p, p.ProjectFileName);
-        return std::make_pair(gui_test::readFile(p.ProjectFileName),
-                              FullScriptText(p, t.h.window().pluginContext()));
+        // Each run has its own folder; the files are compared without it.
+        auto withoutFolder = [&](std::string text) {
+            const std::string folder = t.h.folder().path().string();
+            for (size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "DIR");
+            return text;
+        };
+        return std::make_pair(withoutFolder(gui_test::readFile(p.ProjectFileName)),
+                              withoutFolder(FullScriptText(p, t.h.window().pluginContext())));
     };
     const auto window = run(true);
     const auto core = run(false);
