@@ -112,6 +112,8 @@ TForm1::TForm1(Options options)
 
 TForm1::~TForm1()
 {
+    sides_.clear();
+    adopted_.clear();
     qApp->removeEventFilter(hook_);
     playTimer_.stop();
     backupTimer_.stop();

@@ -75,7 +75,10 @@ public:
     IAsifScriptEnvironment* environment() { return env_.get(); }
     FrameSource& frameSource() { return frames_; }
     ProjectSession* session() { return session_.get(); }
+    PluginContext pluginContext() { return plugins(); }
     void plugIn(SideWindowKind kind, SideWindow* window);
+    // Keeps a side window until the main window ends (they go first).
+    void adoptWindow(QWidget* window) { adopted_.emplace_back(window); }
     void setPresetImportDialog(PresetImportDialog* dialog) { presetImport_ = dialog; }
 
     // ---- state shown, for tests and the benchmark ----
@@ -180,6 +183,7 @@ private:
     std::unique_ptr<ProjectSession> session_;
     FrameSource frames_;
     std::map<SideWindowKind, SideWindow*> sides_;
+    std::vector<std::unique_ptr<QWidget>> adopted_;
     PresetImportDialog* presetImport_ = nullptr;
 
     // The start-up caption, also shown without a project.
