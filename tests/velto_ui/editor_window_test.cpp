@@ -118,6 +118,35 @@ TEST(EditorWindow, ComposesThePictureAsTheFieldHintsPairFields)
     EXPECT_TRUE(w.frameView()->overlay()->text().lines.contains("Frozen, Frame used: 5"));
 }
 
+// Stepping both ways, and back to frames shown before, paints each step's own
+// frames (whether fetched, read ahead or kept from earlier steps).
+TEST(EditorWindow, SteppingPaintsEachFrameBothWays)
+{
+    EditorHarness h;
+    openCollected(h);
+    TForm1& w = h.window();
+    Project& p = w.project();
+    gui_test::EngineFrames engine(gui_test::collectedFixture().video);
+    p.Order = 1;
+    for (int f = 8; f <= 16; ++f) p.Frames[f].Match = f % 3 == 0 ? MatchN : f % 3 == 1 ? MatchP : MatchC;
+    auto expected = [&](int f) {
+        const uint8_t m = p.Frames[f].Match;
+        return m == MatchN ? std::pair(f + 1, f) : m == MatchP ? std::pair(f, f - 1) : std::pair(f, f);
+    };
+    w.editor().GoToFrame(10);
+    ASSERT_TRUE(h.waitForPicture());
+    const int keys[] = {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left,
+                        Qt::Key_Left,  Qt::Key_Left,  Qt::Key_Right, Qt::Key_Right};
+    for (int key : keys) {
+        h.press(key);
+        ASSERT_TRUE(h.waitForPicture());
+        const int f = p.CurrentFrame;
+        const auto [top, bottom] = expected(f);
+        expectPicture(w.frameView()->image(), engine, top, bottom, ("frame " + std::to_string(f)).c_str());
+    }
+    EXPECT_EQ(p.CurrentFrame, 10);
+}
+
 // Key presses of the default bindings give the project the core's commands give.
 TEST(EditorWindow, KeyPressesEditAndSaveAsTheCoreCommandsDo)
 {

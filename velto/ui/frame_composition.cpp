@@ -45,13 +45,17 @@ std::optional<FieldPick> PickFields(const Editor& editor, int32_t pos, bool show
 
 QImage ComposeFields(IAsifClip& clip, FieldPick pick)
 {
-    const VideoInfo vi = clip.GetVideoInfo();
-    QImage image(vi.width, vi.height, QImage::Format_RGB32);
     IAsifVideoFramePtr top = clip.GetFrame(pick.top);
     IAsifVideoFramePtr bottom = pick.bottom == pick.top ? top : clip.GetFrame(pick.bottom);
-    const size_t rowBytes = size_t(std::min<qsizetype>(top->GetRowSize(0), image.bytesPerLine()));
+    return ComposeFields(clip.GetVideoInfo(), *top, *bottom);
+}
+
+QImage ComposeFields(const VideoInfo& vi, IAsifVideoFrame& top, IAsifVideoFrame& bottom)
+{
+    QImage image(vi.width, vi.height, QImage::Format_RGB32);
+    const size_t rowBytes = size_t(std::min<qsizetype>(top.GetRowSize(0), image.bytesPerLine()));
     for (int y = 0; y < vi.height; ++y) {
-        IAsifVideoFrame& source = (y % 2 == 0) ? *top : *bottom;
+        IAsifVideoFrame& source = (y % 2 == 0) ? top : bottom;
         // RGB32 frames are stored bottom-up.
         const uint8_t* line = source.GetReadPtr(0) + size_t(vi.height - 1 - y) * size_t(source.GetPitch(0));
         std::memcpy(image.scanLine(y), line, rowBytes);

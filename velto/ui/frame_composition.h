@@ -33,5 +33,7 @@ std::optional<FieldPick> PickFields(const Editor& editor, int32_t pos, bool show
 // The picture of the pick from a 32-bit RGB clip (frames stored bottom-up),
 // at the clip's size.
 QImage ComposeFields(IAsifClip& clip, FieldPick pick);
+// The same from frames already fetched (equal for a whole frame).
+QImage ComposeFields(const VideoInfo& vi, IAsifVideoFrame& top, IAsifVideoFrame& bottom);
 
 } // namespace velto

@@ -2,13 +2,17 @@
 
 #include <QMetaObject>
 
+#include <cstdlib>
 #include <exception>
 
 namespace velto {
 
 namespace {
-constexpr int ReadAheadFrames = 3;
-}
+constexpr int ReadAheadFrames = 4;
+constexpr size_t KeptFrames = 12;
+// A step back by at most this many frames reads ahead backwards.
+constexpr int32_t StepBack = 2;
+} // namespace
 
 FrameSource::FrameSource(QObject* parent) : QObject(parent)
 {
@@ -25,29 +29,44 @@ FrameSource::~FrameSource()
     wake_.notify_all();
     worker_.join();
     std::lock_guard clipLock(clipMutex_);
+    kept_.clear();
     clip_.reset();
 }
 
 void FrameSource::setClip(IAsifClipPtr clip)
 {
-    // Wait for a running composition, so the old clip is not in use when the
+    // Wait for a running fetch, so the old clip is not in use when the
     // caller releases it.
     std::lock_guard clipLock(clipMutex_);
     std::lock_guard lock(stateMutex_);
     clip_ = std::move(clip);
     lastFrame_ = clip_ ? clip_->GetVideoInfo().num_frames - 1 : -1;
+    info_ = clip_ ? clip_->GetVideoInfo() : VideoInfo{};
+    kept_.clear();
+    position_ = -1;
+    direction_ = 1;
+    readAheadStopped_ = 0;
     pending_.reset();
     ++generation_;
 }
 
 void FrameSource::request(FieldPick pick)
 {
+    std::optional<std::pair<IAsifVideoFramePtr, IAsifVideoFramePtr>> frames;
+    VideoInfo info;
     {
         std::lock_guard lock(stateMutex_);
-        pending_ = pick;
         ++generation_;
+        const int32_t at = std::max(pick.top, pick.bottom);
+        direction_ = (at < position_ && position_ - at <= StepBack) ? -1 : 1;
+        position_ = at;
+        frames = keptFrames(pick);
+        if (frames) pending_.reset();
+        else pending_ = pick;
+        info = info_;
     }
-    wake_.notify_one();
+    wake_.notify_one(); // to fetch the pick or read ahead
+    if (frames) deliver(ComposeFields(info, *frames->first, *frames->second), pick, {});
 }
 
 QImage FrameSource::composeNow(FieldPick pick)
@@ -62,60 +81,105 @@ QImage FrameSource::composeNow(FieldPick pick)
     return ComposeFields(*clip, pick);
 }
 
+std::optional<std::pair<IAsifVideoFramePtr, IAsifVideoFramePtr>> FrameSource::keptFrames(FieldPick pick) const
+{
+    const auto top = kept_.find(pick.top);
+    const auto bottom = kept_.find(pick.bottom);
+    if (top == kept_.end() || bottom == kept_.end()) return std::nullopt;
+    return std::pair(top->second, bottom->second);
+}
+
+int32_t FrameSource::nextToRead() const
+{
+    if (!clip_ || position_ < 0 || readAheadStopped_ == generation_) return -1;
+    for (int32_t k = 1; k <= ReadAheadFrames; ++k) {
+        const int32_t n = position_ + direction_ * k;
+        if (n < 0 || n > lastFrame_) return -1;
+        if (!kept_.contains(n)) return n;
+    }
+    return -1;
+}
+
+void FrameSource::keep(int32_t n, IAsifVideoFramePtr frame)
+{
+    kept_[n] = std::move(frame);
+    while (kept_.size() > KeptFrames) {
+        auto farthest = kept_.begin();
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (std::abs(it->first - position_) > std::abs(farthest->first - position_)) farthest = it;
+        kept_.erase(farthest);
+    }
+}
+
+void FrameSource::deliver(const QImage& image, FieldPick pick, const QString& error)
+{
+    QMetaObject::invokeMethod(
+        this, [this, image, pick, error] { emit frameReady(image, pick, error); }, Qt::QueuedConnection);
+}
+
 void FrameSource::run()
 {
     for (;;) {
-        FieldPick pick;
+        std::optional<FieldPick> pick;
+        int32_t ahead = -1;
         uint64_t generation;
         IAsifClipPtr clip;
+        IAsifVideoFramePtr top, bottom;
+        VideoInfo info;
         {
             std::unique_lock lock(stateMutex_);
-            wake_.wait(lock, [this] { return stop_ || pending_.has_value(); });
+            wake_.wait(lock, [this] { return stop_ || pending_.has_value() || nextToRead() >= 0; });
             if (stop_) return;
-            pick = *pending_;
-            pending_.reset();
             generation = generation_;
             clip = clip_;
+            info = info_;
+            if (pending_) {
+                pick = *pending_;
+                pending_.reset();
+                if (auto it = kept_.find(pick->top); it != kept_.end()) top = it->second;
+                if (auto it = kept_.find(pick->bottom); it != kept_.end()) bottom = it->second;
+            } else {
+                ahead = nextToRead();
+            }
         }
         if (!clip) continue;
-        QImage image;
         QString error;
         {
             std::lock_guard clipLock(clipMutex_);
             {
-                // The clip may have been replaced while we waited for the lock.
+                // The clip may have been replaced, or a picture asked for,
+                // while we waited for the lock.
                 std::lock_guard lock(stateMutex_);
                 if (clip_ != clip) continue;
+                if (!pick && pending_) continue;
             }
             try {
-                image = ComposeFields(*clip, pick);
+                if (pick) {
+                    if (!top) top = clip->GetFrame(pick->top);
+                    if (!bottom) bottom = pick->bottom == pick->top ? top : clip->GetFrame(pick->bottom);
+                } else {
+                    top = clip->GetFrame(ahead);
+                }
             } catch (const std::exception& e) {
                 error = QString::fromStdString(e.what());
             }
+            std::lock_guard lock(stateMutex_);
+            if (!error.isEmpty()) {
+                readAheadStopped_ = generation_;
+            } else if (pick) {
+                keep(pick->top, top);
+                keep(pick->bottom, bottom);
+            } else {
+                keep(ahead, top);
+            }
         }
+        if (!pick) continue;
+        QImage image = error.isEmpty() ? ComposeFields(info, *top, *bottom) : QImage();
         {
             std::lock_guard lock(stateMutex_);
             if (generation != generation_) continue; // a newer request is waiting
         }
-        QMetaObject::invokeMethod(
-            this, [this, image, pick, error] { emit frameReady(image, pick, error); }, Qt::QueuedConnection);
-        if (error.isEmpty()) readAhead(*clip, std::max(pick.top, pick.bottom), generation);
-    }
-}
-
-void FrameSource::readAhead(IAsifClip& clip, int32_t after, uint64_t generation)
-{
-    for (int32_t n = after + 1; n <= after + ReadAheadFrames; ++n) {
-        std::lock_guard clipLock(clipMutex_);
-        {
-            std::lock_guard lock(stateMutex_);
-            if (generation != generation_ || stop_ || n > lastFrame_ || clip_.get() != &clip) return;
-        }
-        try {
-            clip.GetFrame(n);
-        } catch (const std::exception&) {
-            return;
-        }
+        deliver(image, *pick, error);
     }
 }
 

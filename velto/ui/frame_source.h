@@ -6,16 +6,19 @@
 #include <QObject>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 namespace velto {
 
-// Owns every call on the display clip. Pictures are composed on a worker
-// thread so the window stays free to paint; only the latest request counts
-// (a burst of key presses composes just the last frame), and while idle the
-// worker reads the next frames ahead into the clip's cache.
+// Owns every call on the display clip. Frames are fetched on a worker thread
+// so the window stays free to paint; only the latest request counts (a burst
+// of key presses fetches just the last frame). The frames fetched last are
+// kept, and while idle the worker reads ahead in the stepping direction, so a
+// picture whose frames are at hand is composed at once without waiting for
+// the worker.
 //
 // Clips are used by one thread at a time: other code that calls into the
 // project's clips (the preview, the crop dialog) holds ClipLock() meanwhile.
@@ -41,7 +44,14 @@ signals:
 
 private:
     void run();
-    void readAhead(IAsifClip& clip, int32_t after, uint64_t generation);
+    // The frames of `pick` when both are kept; call with stateMutex_ held.
+    std::optional<std::pair<IAsifVideoFramePtr, IAsifVideoFramePtr>> keptFrames(FieldPick pick) const;
+    // The next frame to read ahead, or -1; call with stateMutex_ held.
+    int32_t nextToRead() const;
+    // Keeps a fetched frame, dropping those farthest from the position; call
+    // with stateMutex_ held.
+    void keep(int32_t n, IAsifVideoFramePtr frame);
+    void deliver(const QImage& image, FieldPick pick, const QString& error);
 
     std::mutex clipMutex_; // held during every clip call
     std::mutex stateMutex_;
@@ -50,6 +60,11 @@ private:
     std::optional<FieldPick> pending_;
     uint64_t generation_ = 0; // counts requests and clip changes
     int32_t lastFrame_ = -1;
+    VideoInfo info_{};
+    std::map<int32_t, IAsifVideoFramePtr> kept_;
+    int32_t position_ = -1; // the frame last asked for
+    int32_t direction_ = 1; // +1 stepping forwards, -1 backwards
+    uint64_t readAheadStopped_ = 0; // the request whose frames failed to read
     bool stop_ = false;
     std::thread worker_;
 };
