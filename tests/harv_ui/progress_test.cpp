@@ -1,5 +1,6 @@
 // Runs started from the window: progress entries, cancelling, and closing
 // while jobs run.
+#include "tests/harv/harv_test_support.h"
 #include "harv_ui_support.h"
 
 #include "common/text_file.h"
@@ -23,52 +24,17 @@ using namespace harv_ui_test;
 
 namespace {
 
-// Workers asking this clock wait until it opens; the window's thread never waits.
-class Gate {
-public:
-    uint64_t Now()
-    {
-        std::unique_lock lock(FMutex);
-        if (std::this_thread::get_id() != FMain) {
-            ++FWaiting;
-            FSignal.notify_all();
-            FSignal.wait(lock, [this] { return FOpen; });
-            --FWaiting;
-        }
-        return FTime += 10;
-    }
-    void Open()
-    {
-        std::lock_guard lock(FMutex);
-        FOpen = true;
-        FSignal.notify_all();
-    }
-    bool WaitForWaiting(int count)
-    {
-        std::unique_lock lock(FMutex);
-        return FSignal.wait_for(lock, std::chrono::seconds(60), [&] { return FWaiting >= count; });
-    }
-
-private:
-    std::mutex FMutex;
-    std::condition_variable FSignal;
-    bool FOpen = false;
-    int FWaiting = 0;
-    uint64_t FTime = 1000;
-    std::thread::id FMain = std::this_thread::get_id();
-};
-
 struct TwoJobs {
     Folder folder;
     Collector c{folder, "Version=22\nMaxJobs=2\n"};
-    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    std::shared_ptr<GateClock> gate = std::make_shared<GateClock>();
     std::string a, b;
 
     TwoJobs()
     {
         a = folder.Video("a.mkv");
         b = folder.Video("b.mkv");
-        c.Form->TaskList().SetClock([g = gate] { return g->Now(); });
+        c.Form->TaskList().SetClock(gate->AsClock(gate));
         c.Form->AddFiles({QString::fromStdString(a), QString::fromStdString(b)});
         // TFM is MT-safe: both jobs run at once.
         for (int i = 0; i < 2; ++i) c.Form->TaskList().GetItem(i).GetItem(3).SetSelected(true);

@@ -28,6 +28,7 @@ public:
     void ClipArg(const IAsifClipPtr&, const std::string&) override {}
     void CheckVersion(int) override {}
     bool FunctionExists(const std::string&) override { return true; }
+    void SetDebugSink(AsifDebugSink, void*) override {}
     const char* SaveString(const std::string& s) override { return saved_.insert(s).first->c_str(); }
 
 private:

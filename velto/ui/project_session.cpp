@@ -277,26 +277,15 @@ void ProjectSession::Free()
     project().FreeProject();
 }
 
-bool ProjectSession::CloseSource()
-{
-    Project& p = project();
-    if (!p.FFileOpen) return true;
-    switch (p.Prompt->askYesNoCancel("Do you want to save before closing the project?")) {
-    case vshared::PromptAnswer::Cancel: return false;
-    case vshared::PromptAnswer::Yes:
-        if (!SaveProjectCommand()) return false;
-        break;
-    case vshared::PromptAnswer::No: break;
-    }
-    Free();
-    return true;
-}
+bool ProjectSession::CloseSource() { return SaveAndFree("Do you want to save before closing the project?"); }
 
-bool ProjectSession::QueryQuit()
+bool ProjectSession::QueryQuit() { return SaveAndFree("Do you want to save before quitting?"); }
+
+bool ProjectSession::SaveAndFree(const std::string& question)
 {
     Project& p = project();
     if (!p.FFileOpen) return true;
-    switch (p.Prompt->askYesNoCancel("Do you want to save before quitting?")) {
+    switch (p.Prompt->askYesNoCancel(question)) {
     case vshared::PromptAnswer::Cancel: return false;
     case vshared::PromptAnswer::Yes:
         if (!SaveProjectCommand()) return false;

@@ -72,6 +72,8 @@ public:
     static int32_t AudioDelayOf(const std::string& fileName);
 
 private:
+    // Asks `question` about saving, saves on Yes, then frees the project; false on Cancel or a failed save.
+    bool SaveAndFree(const std::string& question);
     void LoadProjectFile(const std::string& fileName);
     void LoadVideo(const std::string& fileName);
     // Builds the source and display clips and hands the source to the engine.
