@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include <unistd.h>
+
 namespace {
 
 int run(const std::string& arguments, std::string* out, std::string* err)
 {
-    const std::string errFile = testing::TempDir() + "velto_cli_help.err";
+    // One file per process: ctest runs the tests of this file side by side.
+    const std::string errFile = testing::TempDir() + "velto_cli_help." + std::to_string(::getpid()) + ".err";
     const int status = testing_support::runCommand(std::string("'") + VELTO_CLI_PATH + "' " + arguments + " 2>'" + errFile + "'", out);
     testing_support::runCommand("cat '" + errFile + "'", err);
     return status;

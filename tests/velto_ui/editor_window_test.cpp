@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace velto;
 using gui_test::EditorHarness;
 namespace fs = std::filesystem;
@@ -29,6 +33,22 @@ namespace {
 
 const char* const DefaultSettingsQuestion =
     "No default settings have been imported for this project. Import settings now?";
+
+// Files may not grow past `bytes` while this lives: writes beyond fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, old_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_{};
+};
 
 // Opens a copy of the collected project, answering No to the default-settings question.
 void openCollected(EditorHarness& h)
@@ -401,8 +421,8 @@ TEST(EditorWindow, BadInputLeavesNoProjectAndLosesNothing)
     EXPECT_TRUE(w.project().FFileOpen);
     EXPECT_EQ(w.project().SourceFile, h.folder().file("film.mkv"));
 
-    // A save that fails keeps the project open and the file as it was.
-    fs::create_directories(h.folder().file("elsewhere/film.mkv.vpj.tmp")); // the safe save cannot write
+    // A save that fails (as on a full disk) keeps the project open and the file as it was.
+    FileSizeLimit full(100);
     const std::string onDisk = gui_test::readFile(h.folder().file("elsewhere/film.mkv.vpj"));
     h.press(Qt::Key_Right);
     h.press(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);

@@ -69,6 +69,7 @@ TEST(LogWindow, ShowsThePatternGuidanceMessagesNewestFirst)
     ASSERT_TRUE(log->isVisible());
     ASSERT_GT(log->model()->rowCount(), 0);
 
+    gui_test::writeFile(h.folder().file("none.ini"), ""); // guide's defaults
     const std::vector<std::string> printed =
         commandLines("'" VELTO_CLI_PATH "' guide '" + projectPath + "' --settings '" + h.folder().file("none.ini") + "'");
     ASSERT_EQ(printed.size(), size_t(log->model()->rowCount()));

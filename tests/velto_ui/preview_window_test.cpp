@@ -24,7 +24,7 @@ TForm4* previewWindow()
 }
 
 struct PreviewHarness {
-    EditorHarness h;
+    EditorHarness h{"[MAIN]\r\nPluginDir=/p/\r\n"}; // no first-start plugin folder question
     TForm4* preview = nullptr;
     PreviewHarness()
     {

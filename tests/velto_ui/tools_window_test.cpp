@@ -39,7 +39,7 @@ T* topLevel(const char* objectName)
 // The editor with its side windows over a copy of the collected project, and
 // the Tools window opened through the main window's button.
 struct ToolsHarness {
-    EditorHarness h;
+    EditorHarness h{"[MAIN]\r\nPluginDir=/p/\r\n"}; // no first-start plugin folder question
     TForm2* tools = nullptr;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 
