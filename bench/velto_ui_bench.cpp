@@ -2,6 +2,7 @@
 //   new project from the video, saved; reopened (open to first painted frame);
 //   Right key to painted picture; random Goto to painted picture; resident memory.
 // usage: bench_velto_ui VIDEO WORKDIR [--steps N] [--jumps N]
+#include "bench_prompt.h"
 #include "velto/core/editor_commands.h"
 #include "velto/ui/main_window.h"
 
@@ -21,24 +22,6 @@
 #include <vector>
 
 namespace {
-
-// Questions answered No / Cancel; save dialogs answered with a fixed name.
-class BenchPrompt : public vshared::UserPrompt {
-public:
-    std::string saveAs;
-    bool askYesNo(const std::string&) override { return false; }
-    vshared::PromptAnswer askYesNoCancel(const std::string&) override { return vshared::PromptAnswer::No; }
-    bool askOkCancel(const std::string&) override { return false; }
-    void showError(const std::string& m) override { std::fprintf(stderr, "error: %s\n", m.c_str()); }
-    void showInformation(const std::string& m) override { std::fprintf(stderr, "info: %s\n", m.c_str()); }
-    std::optional<std::string> askText(const std::string&, const std::string&, const std::string&) override { return {}; }
-    std::optional<std::string> askOpenFile(const std::string&, const std::string&) override { return {}; }
-    std::optional<std::string> askSaveFile(const std::string&, const std::string&, const std::string&) override
-    {
-        return saveAs;
-    }
-    std::optional<std::string> askDirectory(const std::string&, const std::string&) override { return {}; }
-};
 
 long residentKiB()
 {

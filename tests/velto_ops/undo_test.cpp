@@ -403,6 +403,28 @@ std::vector<Command> everyFamily(const std::string& importFile, const std::strin
              TCustomList* list = fx.project.CustomLists.Object(std::max(fx.project.CustomLists.ItemIndex(), 0));
              if (fx.project.CustomLists.ItemIndex() >= 0) SetCustomListTemplate(fx.project, list->FProcessing + "x");
          }},
+        {"Delete Entries", [](UndoFixture& fx, std::mt19937& random) { fx.project.CustomLists.SelectOnly(int(random() % 2)); },
+         [](UndoFixture& fx) { DeleteCustomListEntries(fx.project, {fx.editor.CurrentFrame() % 3}); }},
+        {"Move Entries", [](UndoFixture& fx, std::mt19937& random) { fx.project.CustomLists.SelectOnly(int(random() % 2)); },
+         [](UndoFixture& fx) { MoveCustomListEntries(fx.project, {0, 1}, 1 - fx.project.CustomLists.ItemIndex(), false); }},
+        {"Copy Entries", [](UndoFixture& fx, std::mt19937& random) { fx.project.CustomLists.SelectOnly(int(random() % 2)); },
+         [](UndoFixture& fx) { MoveCustomListEntries(fx.project, {0, 1, 2}, int(fx.editor.CurrentFrame() % 2), true); }},
+        {"Copy to Sections", [](UndoFixture& fx, std::mt19937& random) { fx.project.CustomLists.SelectOnly(int(random() % 2)); },
+         [](UndoFixture& fx) { CopyCustomListEntriesToSections(fx.project, {0, 1, 2}); }},
+        // "AVS Generation" and "Find" page values
+        {"AVS Generation", nothing,
+         [](UndoFixture& fx) {
+             ScriptSettings settings = ScriptSettingsOf(fx.project);
+             const int32_t frame = fx.editor.CurrentFrame();
+             switch (frame % 4) {
+             case 0: settings.postProcessor = frame % 10; break;
+             case 1: settings.postThreshold = frame; break;
+             case 2: settings.resize = !settings.resize; break;
+             default: settings.bicubicC = float(frame) / 100.0f; break;
+             }
+             SetScriptSettings(fx.project, settings);
+         }},
+        {"Value to use", nothing, [](UndoFixture& fx) { SetFindValueChoice(fx.project, fx.editor.CurrentFrame() % 5); }},
         // metric-driven bulk operations and pattern guidance
         {"Same As Log", nothing, [](UndoFixture& fx) { SameAsLog(fx.editor); }},
         {"Guide=0, Post=0", nothing, [](UndoFixture& fx) { GuideZeroPostZero(fx.editor); }},

@@ -84,6 +84,36 @@ TEST(PreviewWindow, ShowsTheScriptOutputAtTheMainWindowsFrame)
     EXPECT_FALSE(t.preview->PreviewClip());
 }
 
+TEST(PreviewWindow, FollowsTheMainWindowAcrossADecimationMark)
+{
+    // Distance 5 and a Decimate mark at source frame 3: source frame 7 is
+    // output frame 6, and back. Every later cycle drops a frame after frame 7.
+    PreviewHarness t;
+    Project& p = t.project();
+    ASSERT_EQ(p.Distance, 5);
+    ASSERT_TRUE(p.DecimationApplies());
+    p.NoDecimate.Clear();
+    for (int f = 0; f < p.FrameCount(); ++f) p.Frames[size_t(f)].Decimate = f == 3 || (f >= 5 && f % 5 == 4);
+    t.h.window().editor().UpdateFrameMap();
+    t.h.window().trackBar()->setValue(7);
+    t.start();
+    ASSERT_TRUE(t.preview->isVisible()) << (t.h.prompt().errors().empty() ? "" : t.h.prompt().errors().back());
+    EXPECT_EQ(t.preview->PreviewClip()->GetVideoInfo().num_frames, p.FrameCount() - (p.FrameCount() + 4) / 5);
+    EXPECT_EQ(t.preview->trackBar()->value(), 6);
+    EXPECT_EQ(t.preview->windowTitle(), "Preview - Frame: 6");
+
+    t.h.window().trackBar()->setValue(0);
+    QTest::mouseClick(t.preview->picture(), Qt::RightButton);
+    EXPECT_EQ(p.CurrentFrame, 7);
+    EXPECT_EQ(t.h.window().trackBar()->value(), 7);
+    // Output frames 2 and 3 show source frames 2 and 4.
+    for (auto [output, source] : {std::pair{2, 2}, std::pair{3, 4}}) {
+        t.preview->trackBar()->setValue(output);
+        QTest::mouseClick(t.preview->picture(), Qt::RightButton);
+        EXPECT_EQ(p.CurrentFrame, source);
+    }
+}
+
 TEST(PreviewWindow, ReportsPresetErrorsWithTheLineInsideTheBody)
 {
     struct Case {

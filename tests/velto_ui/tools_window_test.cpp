@@ -1,6 +1,6 @@
 // The Tools window (TForm2) over a collected project: its lists are views of
 // the core's collections, kept in step with the main window.
-#include "gui_fixture.h"
+#include "tools_harness.h"
 #include "velto/core/project_file.h"
 #include "velto/ui/preview/script_preview_window.h"
 #include "velto/ui/tools/record_list_model.h"
@@ -25,78 +25,22 @@
 
 using namespace velto;
 using gui_test::EditorHarness;
+using gui_test::ToolsHarness;
+using gui_test::topLevel;
 
 namespace {
-
-template <class T>
-T* topLevel(const char* objectName)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == objectName) return dynamic_cast<T*>(w);
-    return nullptr;
-}
-
-// The editor with its side windows over a copy of the collected project, and
-// the Tools window opened through the main window's button.
-struct ToolsHarness {
-    EditorHarness h{"[MAIN]\r\nPluginDir=/p/\r\n"}; // no first-start plugin folder question
-    TForm2* tools = nullptr;
-    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
-
-    ToolsHarness()
-    {
-        CreateSideWindows(h.window());
-        const std::string project = gui_test::copyCollectedProject(h.folder());
-        h.prompt().answerNo(); // no default settings import
-        h.open(project);
-        EXPECT_TRUE(h.window().project().FFileOpen);
-        tools = topLevel<TForm2>("TForm2");
-        for (RecordListModel* m : {tools->sectionModel(), tools->presetModel(), tools->freezeModel(),
-                                   tools->noDecimateModel()})
-            testers.push_back(std::make_unique<QAbstractItemModelTester>(
-                m, QAbstractItemModelTester::FailureReportingMode::Fatal));
-        QTest::mouseClick(h.window().button("Tools"), Qt::LeftButton);
-        EXPECT_TRUE(tools->isVisible());
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(tools));
-    }
-    Project& project() { return h.window().project(); }
-    void goTo(int frame) { h.window().trackBar()->setValue(frame); }
-    void click(const QString& button) { QTest::mouseClick(tools->button(button), Qt::LeftButton); }
-    void clickRow(QListView* list, int row, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        list->scrollTo(list->model()->index(row, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, list->visualRect(list->model()->index(row, 0)).center());
-    }
-    void doubleClickRow(QListView* list, int row)
-    {
-        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-    }
-    std::vector<int> viewSelection(QListView* list)
-    {
-        std::vector<int> rows;
-        for (const QModelIndex& i : list->selectionModel()->selectedRows()) rows.push_back(i.row());
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    }
-    std::vector<int32_t> sectionStarts()
-    {
-        std::vector<int32_t> starts;
-        for (int i = 0; i < project().GetSectionCount(); ++i) starts.push_back(project().GetSection(i)->FStartFrame);
-        return starts;
-    }
-};
 
 TEST(ToolsWindow, PagesInOrderAndResizableDownToTheirMinimum)
 {
     ToolsHarness t;
     QTabWidget* pages = t.tools->pages();
-    ASSERT_GE(pages->count(), 4);
+    ASSERT_EQ(pages->count(), 6);
     EXPECT_EQ(pages->tabText(0), "Sections");
     EXPECT_EQ(pages->tabText(1), "Presets");
     EXPECT_EQ(pages->tabText(2), "AVS Generation");
     EXPECT_EQ(pages->tabText(3), "Ranges");
+    EXPECT_EQ(pages->tabText(4), "Find");
+    EXPECT_EQ(pages->tabText(5), "Custom Lists");
     EXPECT_EQ(pages->currentIndex(), 0);
     EXPECT_EQ(t.tools->windowTitle(), "Tools");
     EXPECT_EQ(t.tools->minimumSize(), QSize(611, 350));

@@ -2,6 +2,8 @@
 
 #include "velto/core/undo_stack.h"
 
+#include <algorithm>
+
 namespace velto {
 
 namespace {
@@ -86,6 +88,13 @@ int DeleteSelectedNoDecimates(Project& project)
     return removed;
 }
 
+void SetFindValueChoice(Project& project, int32_t choice)
+{
+    if (choice < 0 || choice > 4) return;
+    EditRecorder edit(project, "Value to use");
+    project.VSetting = choice;
+}
+
 TCustomList* NewCustomList(Project& project, const std::string& name)
 {
     EditRecorder edit(project, "New List");
@@ -141,6 +150,117 @@ void SetCustomListOutput(Project& project, const std::string& output)
     EditRecorder edit(project, "List Output File");
     edit.Lists(EditCustomLists).MergeRepeats();
     list->FOutput = output;
+}
+
+namespace {
+
+// The valid rows, ascending and each once.
+std::vector<int> entryRows(const TCustomList& list, std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::erase_if(rows, [&](int row) { return row < 0 || row >= list.Count(); });
+    return rows;
+}
+
+} // namespace
+
+int DeleteCustomListEntries(Project& project, const std::vector<int>& rows)
+{
+    TCustomList* list = selectedList(project);
+    if (!list) return 0;
+    const std::vector<int> doomed = entryRows(*list, rows);
+    if (doomed.empty()) return 0;
+    EditRecorder edit(project, "Delete Entries");
+    edit.Lists(EditCustomLists);
+    for (auto row = doomed.rbegin(); row != doomed.rend(); ++row) list->Delete(*row);
+    if (project.Observer) project.Observer->RedrawFrame();
+    return int(doomed.size());
+}
+
+bool MoveCustomListEntries(Project& project, const std::vector<int>& rows, int target, bool copy)
+{
+    TCustomList* list = selectedList(project);
+    if (!list || target < 0 || target >= project.CustomLists.Count()) return false;
+    TCustomList* into = project.CustomLists.Object(target);
+    if (into == list && !copy) return false;
+    const std::vector<int> chosen = entryRows(*list, rows);
+    if (chosen.empty()) return false;
+    EditRecorder edit(project, copy ? "Copy Entries" : "Move Entries");
+    edit.Lists(EditCustomLists);
+    std::vector<TCustomRange> ranges;
+    for (int row : chosen) ranges.push_back(*list->GetItem(row));
+    if (!copy)
+        for (auto row = chosen.rbegin(); row != chosen.rend(); ++row) list->Delete(*row);
+    for (const TCustomRange& range : ranges) into->Add(range.FStartFrame, range.FEndFrame);
+    into->Sort();
+    if (project.Observer) project.Observer->RedrawFrame();
+    return true;
+}
+
+int CopyCustomListEntriesToSections(Project& project, const std::vector<int>& rows)
+{
+    TCustomList* list = selectedList(project);
+    if (!list) return 0;
+    std::vector<int32_t> starts;
+    for (int row : entryRows(*list, rows)) {
+        const TCustomRange& range = *list->GetItem(row);
+        const int64_t end = range.FEndFrame < 0 ? int64_t(range.FStartFrame) - range.FEndFrame - 1 : range.FEndFrame;
+        starts.push_back(range.FStartFrame);
+        if (end + 1 <= project.LastFrame()) starts.push_back(int32_t(end + 1));
+    }
+    std::erase_if(starts, [&](int32_t frame) { return frame < 0 || frame > project.LastFrame(); });
+    if (starts.empty()) return 0;
+    EditRecorder edit(project, "Copy to Sections");
+    edit.Lists(EditSections);
+    const double fps = project.FFPS > 0 ? project.FFPS : 30;
+    int added = 0;
+    for (int32_t frame : starts)
+        added += project.AddSection(frame, project.SectionInfo(frame).Preset, frame / fps) ? 1 : 0;
+    if (added) announceSections(project);
+    return added;
+}
+
+ScriptSettings ScriptSettingsOf(const Project& project)
+{
+    return ScriptSettings{project.PostProcessor, project.PostThreshold, project.SharpKernel, project.TwoWayKernel,
+                          project.Resizer,       project.BicubicB,      project.BicubicC,    project.Resize,
+                          project.Crop,          project.DecimateType};
+}
+
+void SetScriptSettings(Project& project, const ScriptSettings& wanted)
+{
+    ScriptSettings settings = wanted;
+    settings.postProcessor = std::clamp(settings.postProcessor, 0, 9);
+    settings.resizer = std::clamp(settings.resizer, 0, 6);
+    settings.decimateType = std::clamp(settings.decimateType, 0, 1);
+    const ScriptSettings old = ScriptSettingsOf(project);
+    // The step is named after the control that changed.
+    const char* name = old.postProcessor != settings.postProcessor ? "PostProcessor"
+                       : old.postThreshold != settings.postThreshold ? "PostThreshold"
+                       : old.sharp != settings.sharp                 ? "Sharp"
+                       : old.twoWay != settings.twoWay               ? "TwoWay"
+                       : old.resizer != settings.resizer             ? "Resizing"
+                       : old.bicubicB != settings.bicubicB           ? "Bicubic b"
+                       : old.bicubicC != settings.bicubicC           ? "Bicubic c"
+                       : old.resize != settings.resize               ? "Resize"
+                       : old.crop != settings.crop                   ? "Crop"
+                       : old.decimateType != settings.decimateType   ? "Decimation"
+                                                                     : nullptr;
+    if (!name) return;
+    EditRecorder edit(project, name);
+    edit.MergeRepeats();
+    project.PostProcessor = settings.postProcessor;
+    project.PostThreshold = settings.postThreshold;
+    project.SharpKernel = settings.sharp;
+    project.TwoWayKernel = settings.twoWay;
+    project.Resizer = settings.resizer;
+    project.BicubicB = settings.bicubicB;
+    project.BicubicC = settings.bicubicC;
+    if (project.Resize != settings.resize) project.Anamorphic = !settings.resize;
+    project.Resize = settings.resize;
+    project.Crop = settings.crop;
+    project.DecimateType = settings.decimateType;
 }
 
 } // namespace velto

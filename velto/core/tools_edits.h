@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The edits of the Tools window's pages on the project's collections, each
 // kept as one undo step. The window calls these rather than changing the
@@ -35,6 +36,11 @@ int DeleteSelectedFreezeRanges(Project& project);
 // Decimate marks and removes it; the frame maps follow. The count removed.
 int DeleteSelectedNoDecimates(Project& project);
 
+// ---- "Find" page ----
+
+// "Value to use": the choice 0..4 (FindValueChoice of frame_search.h).
+void SetFindValueChoice(Project& project, int32_t choice);
+
 // ---- "Custom Lists" page ----
 
 // "New List" -> "Empty": appends a list with the name and selects it.
@@ -50,5 +56,38 @@ void ChooseCustomListPlacement(Project& project, uint8_t method);
 // that follow one another undo together.
 void SetCustomListTemplate(Project& project, const std::string& processing);
 void SetCustomListOutput(Project& project, const std::string& output);
+
+// The entries menu over the entries at `rows` of the selected list.
+// "Delete": removes them; the count removed.
+int DeleteCustomListEntries(Project& project, const std::vector<int>& rows);
+// "Move To" / "Copy To": the entries go into list `target`, which is then
+// sorted by start, then end. Moving into the list they are in does nothing
+// (false).
+bool MoveCustomListEntries(Project& project, const std::vector<int>& rows, int target, bool copy);
+// "Copy to Sections": section starts at each entry's start and at the frame
+// after its end (a count-form entry ends at start + count - 1), each with
+// the preset of the section that held that frame; starts beyond the last
+// frame are left out. The count of sections added.
+int CopyCustomListEntriesToSections(Project& project, const std::vector<int>& rows);
+
+// ---- "AVS Generation" page ----
+
+// The page's controls whose values belong to the project.
+struct ScriptSettings {
+    int32_t postProcessor = 0; // "PostProcessor" 0..9
+    int32_t postThreshold = 0;
+    bool sharp = true, twoWay = false;
+    int32_t resizer = 1; // "Resizing" 0..6
+    float bicubicB = 1.0f / 3.0f, bicubicC = 1.0f / 3.0f;
+    bool resize = true, crop = true;
+    int32_t decimateType = 0; // "Decimation": 0 "Decimate", 1 "TDecimate"
+    bool operator==(const ScriptSettings&) const = default;
+};
+ScriptSettings ScriptSettingsOf(const Project& project);
+// Stores the values, choices clamped to their ranges; "Resize" also sets the
+// crop dialog's "Anamorphic" to its opposite. An undo step named after the
+// control that changed ("PostThreshold"); changes of that control that follow
+// one another join it (a value typed in keystrokes).
+void SetScriptSettings(Project& project, const ScriptSettings& settings);
 
 } // namespace velto

@@ -49,6 +49,13 @@ void RecordListModel::refresh()
     }
 }
 
+void RecordListModel::reset()
+{
+    beginResetModel();
+    rows_ = count_();
+    endResetModel();
+}
+
 SelectionLink::SelectionLink(QAbstractItemView* view, Core core) : QObject(view), view_(view), core_(std::move(core))
 {
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { push(); });

@@ -38,6 +38,8 @@ public:
     // The core changed by other means: new rows reset the model, otherwise
     // every text is re-read.
     void refresh();
+    // The model shows another collection: views start afresh.
+    void reset();
 
 private:
     std::function<int()> count_;

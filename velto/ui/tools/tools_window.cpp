@@ -1,15 +1,20 @@
 #include "velto/ui/tools/tools_window.h"
 
+#include "velto/core/editor_commands.h"
 #include "velto/core/errors.h"
 #include "velto/core/override_files.h"
 #include "velto/core/preset_operations.h"
 #include "velto/core/project_import.h"
 #include "velto/core/save_all_overrides.h"
 #include "velto/core/sections_from_log.h"
+#include "velto/core/tools_edits.h"
 #include "velto/ui/key_hook.h"
 #include "velto/ui/main_window.h"
 #include "velto/ui/preview/script_preview_window.h"
+#include "velto/ui/tools/custom_lists_page.h"
+#include "velto/ui/tools/find_page.h"
 #include "velto/ui/tools/record_list_model.h"
+#include "velto/ui/tools/script_settings_box.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -71,6 +76,13 @@ TForm2::TForm2(TForm1& mainWindow, TForm3* scriptPreview)
     pages_->addTab(buildPresetsPage(), QStringLiteral("Presets"));
     pages_->addTab(buildAvsPage(), QStringLiteral("AVS Generation"));
     pages_->addTab(buildRangesPage(), QStringLiteral("Ranges"));
+    const auto runner = [this](const std::function<void()>& command) { run(command); };
+    findPage_ = new FindPage(main_, runner, this);
+    findPage_->setObjectName(QStringLiteral("FindPage"));
+    pages_->addTab(findPage_, QStringLiteral("Find"));
+    customListsPage_ = new CustomListsPage(main_, runner, this);
+    customListsPage_->setObjectName(QStringLiteral("CustomListsPage"));
+    pages_->addTab(customListsPage_, QStringLiteral("Custom Lists"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(pages_);
@@ -85,6 +97,7 @@ TForm2::TForm2(TForm1& mainWindow, TForm3* scriptPreview)
     connect(&main_, &TForm1::frameDrawn, this, [this] { syncFromCore(); });
     connect(&main_, &TForm1::sectionListChanged, this, [this] { syncFromCore(); });
     connect(&main_, &TForm1::presetListChanged, this, [this] { syncFromCore(); });
+    connect(&main_, &TForm1::listsRestored, this, [this] { syncFromCore(); });
     connect(&main_, &TForm1::projectOpened, this, [this] {
         bodyPreset_ = -1;
         syncFromCore();
@@ -120,16 +133,38 @@ QPushButton* TForm2::addButton(const QString& text, const QString& objectName, s
 
 void TForm2::run(const std::function<void()>& command)
 {
+    // The views follow once the command is done, not from inside it.
+    ++running_;
     try {
         command();
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         main_.prompt().showError(e.what());
     }
+    --running_;
     syncFromCore();
 }
 
 void TForm2::drawFrame() { main_.DrawFrame(); }
+
+void TForm2::keepingSelection(const std::function<void()>& edit)
+{
+    auto selection = [](const auto& list) {
+        std::vector<bool> selected;
+        for (int i = 0; i < list.Count(); ++i) selected.push_back(list.Selected(i));
+        return std::make_pair(selected, list.ItemIndex());
+    };
+    auto restore = [](auto& list, const auto& kept) {
+        if (int(kept.first.size()) != list.Count()) return;
+        for (int i = 0; i < list.Count(); ++i) list.SetSelected(i, kept.first[size_t(i)]);
+        list.SetItemIndex(kept.second);
+    };
+    const auto sections = selection(project_.Sections);
+    const auto presets = selection(project_.Presets);
+    edit();
+    restore(project_.Sections, sections);
+    restore(project_.Presets, presets);
+}
 
 bool TForm2::GetSectionSelected(int index) const { return project_.Sections.Selected(index); }
 
@@ -141,6 +176,7 @@ void TForm2::UpdateSectionList()
 
 void TForm2::syncFromCore()
 {
+    if (running_ > 0) return;
     for (RecordListModel* model : {sectionModel_, presetModel_, freezeModel_, noDecimateModel_}) model->refresh();
     for (SelectionLink* link : {sectionLink_, presetLink_, freezeLink_, noDecimateLink_}) link->pull();
     {
@@ -152,6 +188,11 @@ void TForm2::syncFromCore()
     const int id = index >= 0 ? project_.Presets[index].FId : -1;
     if (id != bodyPreset_) loadPresetBody();
     refreshSlotFields();
+    scriptSettings_->syncFromCore(false);
+    customListsPage_->syncFromCore();
+    findPage_->syncFromCore();
+    // The Find page is there for projects with field matching only.
+    pages_->setTabVisible(pages_->indexOf(findPage_), project_.OpenMode == ProjectTypeFieldMatching);
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
@@ -219,17 +260,14 @@ void TForm2::newSection()
     const int32_t frame = project_.CurrentFrame;
     const TSectionInfo holder = project_.SectionInfo(frame);
     if (holder.Index < 0 || holder.StartFrame == frame || frame > project_.LastFrame()) return;
-    const double fps = project_.FFPS > 0 ? project_.FFPS : 30;
-    sectionModel_->insertRow(holder.Index + 1, [&] { project_.AddSection(frame, holder.Preset, frame / fps); });
-    project_.Sections.SelectOnly(holder.Index + 1);
-    drawFrame();
+    // The section lands right after the one holding the frame.
+    sectionModel_->insertRow(holder.Index + 1, [&] { NewSection(main_.editor()); });
 }
 
 void TForm2::deleteSections()
 {
-    for (int i = project_.GetSectionCount() - 1; i >= 1; --i)
-        if (project_.Sections.Selected(i)) sectionModel_->removeRow(i, [&] { project_.DeleteSection(i); });
-    drawFrame();
+    DeleteSelectedSections(main_.editor());
+    sectionModel_->refresh();
 }
 
 void TForm2::selectSectionsWithSamePreset()
@@ -242,11 +280,8 @@ void TForm2::selectSectionsWithSamePreset()
 
 void TForm2::presetClicked(int row)
 {
-    const uint8_t id = project_.Presets[row].FId;
-    for (int i = 0; i < project_.GetSectionCount(); ++i)
-        if (project_.Sections.Selected(i)) project_.Sections[i].FPreset = id;
-    UpdateSectionList();
-    drawFrame();
+    keepingSelection([&] { SetSelectedSectionsPreset(project_, project_.Presets[row].FId); });
+    sectionModel_->refresh();
 }
 
 void TForm2::presetDoubleClicked(int row)
@@ -353,7 +388,7 @@ void TForm2::newPreset()
     const std::string body = bodyFromEditor(presetBody_->toPlainText());
     // The list is sorted by name: the new preset's row is known only after it
     // is added, so the preset views are refreshed as a whole.
-    project_.AddPreset(*name, -1, body);
+    NewPreset(project_, *name, body);
     presetModel_->refresh();
     bodyPreset_ = -1;
 }
@@ -363,7 +398,7 @@ void TForm2::updatePreset()
     const int index = project_.Presets.ItemIndex();
     if (index < 0) return;
     if (project_.Presets[index].FId != bodyPreset_) return; // the editor shows another preset's body
-    project_.Presets[index].FChain = bodyFromEditor(presetBody_->toPlainText());
+    UpdatePresetBody(project_, index, bodyFromEditor(presetBody_->toPlainText()));
 }
 
 void TForm2::renamePreset()
@@ -412,13 +447,13 @@ void TForm2::assignTo(int slotIndex)
 {
     const int index = project_.Presets.ItemIndex();
     if (index < 0) return;
-    slot(slotIndex) = project_.Presets[index].FId;
+    AssignPresetPlace(project_, PresetPlace(slotIndex), project_.Presets[index].FId);
     refreshSlotFields();
 }
 
 void TForm2::clearSlot(int slotIndex)
 {
-    slot(slotIndex) = -1;
+    AssignPresetPlace(project_, PresetPlace(slotIndex), -1);
     refreshSlotFields();
 }
 
@@ -468,13 +503,26 @@ QWidget* TForm2::buildAvsPage()
                                   [this, i] { clearSlot(i); }),
                         i, 2);
     }
+    scriptSettings_ = new ScriptSettingsBox(
+        main_, [this](const std::function<void()>& command) { run(command); }, page);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(addButton(QStringLiteral("&Save Avs"), QStringLiteral("SaveAvs"), [this] { saveAvs(); }));
+    buttons->addWidget(addButton(QStringLiteral("Save Small AVS"), QStringLiteral("SaveSmallAvs"), [this] { saveSmallAvs(); }));
+    buttons->addWidget(addButton(QStringLiteral("Save All Overrides"), QStringLiteral("SaveAllOverrides"), [this] {
+        if (project_.FFileOpen) SaveAllOverrides(project_, main_.pluginContext());
+    }));
     buttons->addWidget(addButton(QStringLiteral("&Preview Avs"), QStringLiteral("PreviewAvs"), [this] { previewAvs(); }));
     buttons->addStretch();
-    auto* layout = new QHBoxLayout(page);
-    layout->addWidget(special, 1);
-    layout->addLayout(buttons);
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(scriptSettings_, 0, 0, 2, 1);
+    layout->addWidget(special, 0, 1);
+    layout->addLayout(buttons, 1, 1);
+    layout->setColumnStretch(0, 3);
+    layout->setColumnStretch(1, 2);
+    // The threshold edit shows the project's value whenever the page is shown.
+    connect(pages_, &QTabWidget::currentChanged, scriptSettings_, [this, page](int index) {
+        if (pages_->widget(index) == page) scriptSettings_->syncFromCore(true);
+    });
     return page;
 }
 
@@ -482,6 +530,12 @@ void TForm2::saveAvs()
 {
     if (!project_.FFileOpen) return;
     SaveAvsCommand(project_, main_.pluginContext());
+}
+
+void TForm2::saveSmallAvs()
+{
+    if (!project_.FFileOpen) return;
+    SaveSmallAvsCommand(project_, main_.pluginContext());
 }
 
 void TForm2::previewAvs()
@@ -521,17 +575,14 @@ QWidget* TForm2::buildRangesPage()
 
 void TForm2::deleteFreezeRanges()
 {
-    for (int i = project_.Freeze.Count() - 1; i >= 0; --i)
-        if (project_.Freeze.Selected(i)) freezeModel_->removeRow(i, [&] { project_.Freeze.Delete(i); });
-    drawFrame();
+    keepingSelection([&] { DeleteSelectedFreezeRanges(project_); });
+    freezeModel_->refresh();
 }
 
 void TForm2::deleteNoDecimateRanges()
 {
-    for (int i = project_.NoDecimate.Count() - 1; i >= 0; --i)
-        if (project_.NoDecimate.Selected(i)) noDecimateModel_->removeRow(i, [&] { project_.DeleteNoDecimate(i); });
-    project_.UpdateFrameMap();
-    drawFrame();
+    keepingSelection([&] { DeleteSelectedNoDecimates(project_); });
+    noDecimateModel_->refresh();
 }
 
 } // namespace velto

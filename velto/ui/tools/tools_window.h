@@ -15,13 +15,16 @@ class QTabWidget;
 
 namespace velto {
 
+class CustomListsPage;
+class FindPage;
 class Project;
 class RecordListModel;
+class ScriptSettingsBox;
 class SelectionLink;
 class TForm3;
 
-// The Tools window: pages "Sections", "Presets", "AVS Generation" and
-// "Ranges" over the project's collections. Every list is a view of a core
+// The Tools window: pages "Sections", "Presets", "AVS Generation", "Ranges",
+// "Find" and "Custom Lists" over the project's collections. Every list is a view of a core
 // collection; the window keeps no data of its own.
 class TForm2 : public QWidget, public SideWindow {
     Q_OBJECT
@@ -50,6 +53,9 @@ public:
     RecordListModel* presetModel() const { return presetModel_; }
     RecordListModel* freezeModel() const { return freezeModel_; }
     RecordListModel* noDecimateModel() const { return noDecimateModel_; }
+    FindPage* findPage() const { return findPage_; }
+    CustomListsPage* customListsPage() const { return customListsPage_; }
+    ScriptSettingsBox* scriptSettings() const { return scriptSettings_; }
 
     // The special preset slots in page order.
     static constexpr std::array<const char*, 5> SlotNames{"Pre Telecide", "Post Telecide", "Pre Decimate",
@@ -72,6 +78,9 @@ private:
     int32_t& slot(int index);
     // The frame view follows the change; the lists keep their selection.
     void drawFrame();
+    // Runs a core edit whose redraw would select the section at the current
+    // frame; the section and preset lists keep the user's selection.
+    void keepingSelection(const std::function<void()>& edit);
 
     // ---- Sections page ----
     void newSection();
@@ -94,6 +103,7 @@ private:
     void slotDoubleClicked(int slot);
     // ---- AVS Generation page ----
     void saveAvs();
+    void saveSmallAvs();
     void previewAvs();
     // ---- Ranges page ----
     void deleteFreezeRanges();
@@ -118,6 +128,11 @@ private:
     SelectionLink* presetLink_ = nullptr;
     SelectionLink* freezeLink_ = nullptr;
     SelectionLink* noDecimateLink_ = nullptr;
+    ScriptSettingsBox* scriptSettings_ = nullptr;
+    FindPage* findPage_ = nullptr;
+    CustomListsPage* customListsPage_ = nullptr;
+    // Commands running (run()); the views follow when the last one ends.
+    int running_ = 0;
     // The preset whose body the editor shows (its id), -1 for none.
     int bodyPreset_ = -1;
 };
