@@ -106,8 +106,9 @@ TEST(PreviewWindow, FollowsTheMainWindowAcrossADecimationMark)
     QTest::mouseClick(t.preview->picture(), Qt::RightButton);
     EXPECT_EQ(p.CurrentFrame, 7);
     EXPECT_EQ(t.h.window().trackBar()->value(), 7);
-    // Output frames 2 and 3 show source frames 2 and 4.
-    for (auto [output, source] : {std::pair{2, 2}, std::pair{3, 4}}) {
+    // Output frame 3 shows source frame 4; the dropped frame 3 shares its
+    // number and, being the lower, is the one it maps back to.
+    for (auto [output, source] : {std::pair{2, 2}, std::pair{3, 3}, std::pair{5, 6}}) {
         t.preview->trackBar()->setValue(output);
         QTest::mouseClick(t.preview->picture(), Qt::RightButton);
         EXPECT_EQ(p.CurrentFrame, source);

@@ -67,6 +67,12 @@ std::vector<std::string> rowsOf(const QAbstractItemModel* model)
     return rows;
 }
 
+// A click on a radio button or check box, on its indicator.
+void clickBox(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
 void typeInto(QLineEdit* edit, const QString& text)
 {
     edit->setFocus();
@@ -113,7 +119,7 @@ TEST(FindPage, NextAndPreviousMoveTheMainWindowByTheChosenValue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "choice " << c.choice << " threshold " << c.threshold << " from " << c.from);
-        QTest::mouseClick(t.page()->choice(c.choice), Qt::LeftButton);
+        clickBox(t.page()->choice(c.choice));
         EXPECT_EQ(p.VSetting, c.choice);
         EXPECT_EQ(t.page()->thresholdLabel()->text(), c.label);
         typeInto(t.page()->thresholdEdit(), c.threshold);
@@ -198,7 +204,10 @@ struct ListsHarness : ToolsHarness {
     // Marks first..last in the main window with its keys (Shift: count form).
     void mark(int first, int last, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
+        // The keys reach the editor when it has the focus, as after a click on it.
         h.window().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&h.window()));
+        h.window().trackBar()->setFocus();
         goTo(first);
         h.press(Qt::Key_C, modifiers);
         goTo(last);
@@ -269,14 +278,15 @@ TEST(CustomListsPage, TemplateOutputAndPlacementWithTheirChecks)
     Project& p = t.project();
     auto& prompt = t.h.prompt();
     t.newList("Blur");
-    TCustomList& list = p.CustomLists[0];
+    // An undo puts back copies of the lists: the list is looked up each time.
+    auto list = [&]() -> TCustomList& { return p.CustomLists[0]; };
     EXPECT_FALSE(t.page()->outputEdit()->isEnabled()); // no placement yet
 
     typeInto(t.page()->templateEdit(), "Blur(1.0, %S, %e)");
-    EXPECT_EQ(list.FProcessing, "Blur(1.0, %S, %e)");
+    EXPECT_EQ(list().FProcessing, "Blur(1.0, %S, %e)");
     // Typing undoes as one step.
     ASSERT_TRUE(t.h.window().editor().Undo());
-    EXPECT_EQ(list.FProcessing, "");
+    EXPECT_EQ(list().FProcessing, "");
     EXPECT_EQ(t.page()->templateEdit()->text(), "");
     ASSERT_TRUE(t.h.window().editor().Redo());
     EXPECT_EQ(t.page()->templateEdit()->text(), "Blur(1.0, %S, %e)");
@@ -284,28 +294,28 @@ TEST(CustomListsPage, TemplateOutputAndPlacementWithTheirChecks)
     // A template without %s is not taken: yellow, then a message when the edit ends.
     typeInto(t.page()->templateEdit(), "Blur(1.0)");
     EXPECT_TRUE(fieldMarked(t.page()->templateEdit()));
-    EXPECT_EQ(list.FProcessing, "Blur(1.0, %S, %e)");
+    EXPECT_EQ(list().FProcessing, "Blur(1.0, %S, %e)");
     QTest::keyClick(t.page()->templateEdit(), Qt::Key_Return);
     EXPECT_NE(prompt.errors().back().find("does not contain %s"), std::string::npos);
     EXPECT_EQ(t.page()->templateEdit()->text(), "Blur(1.0, %S, %e)");
     EXPECT_FALSE(fieldMarked(t.page()->templateEdit()));
 
     // Placement "External File" enables the file; choosing it again clears it.
-    QTest::mouseClick(t.page()->placement(0), Qt::LeftButton);
-    EXPECT_EQ(list.FOutputMethod, OutputExternalFile);
+    clickBox(t.page()->placement(0));
+    EXPECT_EQ(list().FOutputMethod, OutputExternalFile);
     EXPECT_TRUE(t.page()->outputEdit()->isEnabled());
     EXPECT_TRUE(t.page()->placement(0)->isChecked());
-    QTest::mouseClick(t.page()->placement(0), Qt::LeftButton);
-    EXPECT_EQ(list.FOutputMethod, OutputNone);
+    clickBox(t.page()->placement(0));
+    EXPECT_EQ(list().FOutputMethod, OutputNone);
     EXPECT_FALSE(t.page()->placement(0)->isChecked());
-    QTest::mouseClick(t.page()->placement(0), Qt::LeftButton);
+    clickBox(t.page()->placement(0));
 
     // An output file in a folder that cannot be written is not taken.
     typeInto(t.page()->outputEdit(), "/proc/velto-nowhere/list.txt");
     EXPECT_TRUE(fieldMarked(t.page()->outputEdit()));
     QTest::keyClick(t.page()->outputEdit(), Qt::Key_Return);
     EXPECT_NE(prompt.errors().back().find("cannot be written"), std::string::npos);
-    EXPECT_EQ(list.FOutput, "");
+    EXPECT_EQ(list().FOutput, "");
 
     // Entries in both forms from the main window's keys; "Save" writes the file.
     t.mark(5, 9);
@@ -315,13 +325,13 @@ TEST(CustomListsPage, TemplateOutputAndPlacementWithTheirChecks)
     typeInto(t.page()->outputEdit(), QString::fromStdString(out));
     EXPECT_FALSE(fieldMarked(t.page()->outputEdit()));
     QTest::keyClick(t.page()->outputEdit(), Qt::Key_Return);
-    EXPECT_EQ(list.FOutput, out);
+    EXPECT_EQ(list().FOutput, out);
     trigger(t.page()->listsMenu(), "Save");
     EXPECT_EQ(gui_test::readFile(out), "Blur(1.0, 5, 9)\r\nBlur(1.0, 20, -4)\r\n");
 
     // Placed "Pre Telecide", the lines go into the script in source frames.
-    QTest::mouseClick(t.page()->placement(1), Qt::LeftButton);
-    EXPECT_EQ(list.FOutputMethod, OutputPreTelecide);
+    clickBox(t.page()->placement(1));
+    EXPECT_EQ(list().FOutputMethod, OutputPreTelecide);
     EXPECT_FALSE(t.page()->outputEdit()->isEnabled());
     const std::string script = FullScriptText(p, t.h.window().pluginContext());
     EXPECT_NE(script.find("\r\nBlur(1.0, 5, 9)\r\nBlur(1.0, 20, -4)\r\n"), std::string::npos);
@@ -345,6 +355,8 @@ TEST(CustomListsPage, EntriesMenuDeletesMovesCopiesAndMakesSections)
     EXPECT_EQ(p.CurrentFrame, 30);
     // The jump keys move through the entries and the box follows.
     t.h.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t.h.window()));
+    t.h.window().trackBar()->setFocus();
     t.h.press(Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(p.CurrentFrame, 12);
     EXPECT_EQ(t.viewSelection(t.page()->entries()), std::vector<int>{1});
@@ -394,7 +406,7 @@ TEST(AvsGenerationPage, ControlsStoreTheProjectValuesAndShowTheirOwnFields)
                           {6, nullptr, false, false},    {9, nullptr, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice);
-        QTest::mouseClick(box->postProcessor(c.choice), Qt::LeftButton);
+        clickBox(box->postProcessor(c.choice));
         EXPECT_EQ(p.PostProcessor, c.choice);
         EXPECT_EQ(box->thresholdEdit()->isVisible(), c.label != nullptr);
         if (c.label) {
@@ -403,15 +415,15 @@ TEST(AvsGenerationPage, ControlsStoreTheProjectValuesAndShowTheirOwnFields)
         EXPECT_EQ(box->sharp()->isVisible(), c.sharp);
         EXPECT_EQ(box->twoWay()->isVisible(), c.twoWay);
     }
-    QTest::mouseClick(box->postProcessor(3), Qt::LeftButton);
+    clickBox(box->postProcessor(3));
     typeInto(box->thresholdEdit(), "12");
     EXPECT_EQ(p.PostThreshold, 12);
     typeInto(box->thresholdEdit(), "x");
     EXPECT_TRUE(fieldMarked(box->thresholdEdit()));
     EXPECT_EQ(p.PostThreshold, 12);
     const bool sharp = p.SharpKernel, twoWay = p.TwoWayKernel;
-    QTest::mouseClick(box->sharp(), Qt::LeftButton);
-    QTest::mouseClick(box->twoWay(), Qt::LeftButton);
+    clickBox(box->sharp());
+    clickBox(box->twoWay());
     EXPECT_EQ(p.SharpKernel, !sharp);
     EXPECT_EQ(p.TwoWayKernel, !twoWay);
     auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
@@ -422,7 +434,7 @@ TEST(AvsGenerationPage, ControlsStoreTheProjectValuesAndShowTheirOwnFields)
 
     // Bicubic's b and c show for "Bicubic" only and take "." decimals.
     EXPECT_FALSE(box->bicubicB()->isVisible());
-    QTest::mouseClick(box->resizer(2), Qt::LeftButton);
+    clickBox(box->resizer(2));
     EXPECT_EQ(p.Resizer, 2);
     EXPECT_TRUE(box->bicubicB()->isVisible());
     EXPECT_EQ(box->bicubicB()->text(), "0.333");
@@ -434,12 +446,12 @@ TEST(AvsGenerationPage, ControlsStoreTheProjectValuesAndShowTheirOwnFields)
 
     // "Resize" sets the crop dialog's "Anamorphic" to its opposite; "Crop" and "Decimation".
     const bool resize = p.Resize;
-    QTest::mouseClick(box->resize(), Qt::LeftButton);
+    clickBox(box->resize());
     EXPECT_EQ(p.Resize, !resize);
     EXPECT_EQ(p.Anamorphic, resize);
-    QTest::mouseClick(box->crop(), Qt::LeftButton);
+    clickBox(box->crop());
     EXPECT_FALSE(p.Crop);
-    QTest::mouseClick(box->decimation(1), Qt::LeftButton);
+    clickBox(box->decimation(1));
     EXPECT_EQ(p.DecimateType, 1);
     EXPECT_NE(FullScriptText(p, t.h.window().pluginContext()).find("TDecimate(mode=1,cycle="), std::string::npos);
 

@@ -165,7 +165,7 @@ void CustomListsPage::buildListsMenu()
             Project& project = main_.project();
             if (!project.FFileOpen) return;
             if (CustomListFromVMetric(main_.editor())) project.CustomLists.SelectOnly(project.CustomLists.Count() - 1);
-            listModel_->refresh();
+            refreshLists();
             listChosen();
         });
     });
@@ -173,7 +173,7 @@ void CustomListsPage::buildListsMenu()
         connect(listsMenu_->addAction(text), &QAction::triggered, this, [this, command] {
             run_([&] {
                 if (command(main_.project())) {
-                    listModel_->refresh();
+                    refreshLists();
                     listChosen();
                 }
             });
@@ -305,11 +305,16 @@ void CustomListsPage::editFinished(QLineEdit* edit)
 
 void CustomListsPage::syncFromCore()
 {
-    listModel_->refresh();
+    refreshLists();
+    showSelectedList();
+}
+
+void CustomListsPage::refreshLists()
+{
     pulling_ = true;
+    listModel_->refresh();
     listLink_->pull();
     pulling_ = false;
-    showSelectedList();
 }
 
 void CustomListsPage::showSelectedList()

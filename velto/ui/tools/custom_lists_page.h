@@ -52,6 +52,8 @@ private:
     void buildListsMenu();
     void buildEntriesMenu();
     void fillTargetMenu(QMenu* menu, bool copy);
+    // The lists box shows the core's lists and selection.
+    void refreshLists();
     // A list was chosen in the lists box: its entries, edits and placement show.
     void listChosen();
     void showSelectedList();
