@@ -1,6 +1,7 @@
 #pragma once
-// A prompt for the editor's benchmarks: questions answered No or Cancel, save
-// dialogs answered with a fixed name, messages printed.
+// A prompt for the editor's benchmarks and screenshots: questions answered No
+// or Cancel, save dialogs answered with a fixed name (cancelled without one),
+// messages printed.
 #include "common/prompt.h"
 
 #include <cstdio>
@@ -19,6 +20,7 @@ public:
     std::optional<std::string> askOpenFile(const std::string&, const std::string&) override { return {}; }
     std::optional<std::string> askSaveFile(const std::string&, const std::string&, const std::string&) override
     {
+        if (saveAs.empty()) return {};
         return saveAs;
     }
     std::optional<std::string> askDirectory(const std::string&, const std::string&) override { return {}; }
