@@ -62,7 +62,7 @@ void writeProject(const std::string& source, const std::string& path)
         frame.Decimate = f % 5 == 4;
     }
     p.AddPreset("Default", 0, "");
-    p.AddPreset("Film", 1, "Blur(0.2)");
+    p.AddPreset("Film", 1, "AssumeTFF()");
     const int sectionLength = Frames / Sections;
     for (int s = 0; s < Sections; ++s) p.AddSection(s * sectionLength, s % 2, s * sectionLength / p.FFPS);
     const int freezeGap = Frames / FreezeRanges;
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
     if (int code = window.StartEngine()) return code;
     velto::CreateSideWindows(window);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
 
     QElapsedTimer timer;
     timer.start();
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         open.push_back(timed([&] {
             QTest::mouseClick(window.button("Tools"), Qt::LeftButton);
-            QTest::qWaitForWindowExposed(tools);
+            if (!QTest::qWaitForWindowExposed(tools)) std::fprintf(stderr, "the Tools window was not shown\n");
         }));
     }
     report("open the Tools window", open);

@@ -49,6 +49,14 @@ void shoot(QWidget* window, const QString& name)
     std::printf("%s (%dx%d)\n", qPrintable(name), shot.width(), shot.height());
 }
 
+// The main window takes the keys, as after a click on its track bar.
+void focusMain(velto::TForm1& window)
+{
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) std::fprintf(stderr, "the main window did not become active\n");
+    window.trackBar()->setFocus();
+}
+
 void key(QWidget* widget, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(widget, k, modifiers);
@@ -74,7 +82,7 @@ int main(int argc, char** argv)
     if (int code = window.StartEngine()) return code;
     velto::CreateSideWindows(window);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
     if (!window.openFile(QString::fromLocal8Bit(argv[1]))) return 1;
     window.move(0, 0);
 
@@ -111,6 +119,7 @@ int main(int argc, char** argv)
     QTest::keyClicks(find, "30");
     key(find, Qt::Key_Return);
     shoot(tools, out + "/tools_find.png");
+    shoot(&window, out + "/main_after_find.png");
 
     // "Custom Lists": a list from the lists menu, two entries marked with C
     // and Shift+C in the main window, a template typed.
@@ -119,23 +128,25 @@ int main(int argc, char** argv)
     prompt.texts = {"Denoise"};
     lists->listsMenu()->actions().at(0)->menu()->actions().at(0)->trigger();
     auto mark = [&](int first, int last, Qt::KeyboardModifiers modifiers) {
-        window.activateWindow();
+        focusMain(window);
         window.editor().GoToFrame(first);
-        key(&window, Qt::Key_C, modifiers);
+        key(window.trackBar(), Qt::Key_C, modifiers);
         window.editor().GoToFrame(last);
-        key(&window, Qt::Key_C, modifiers);
+        key(window.trackBar(), Qt::Key_C, modifiers);
     };
     mark(4, 9, Qt::NoModifier);
     mark(20, 23, Qt::ShiftModifier);
+    tools->activateWindow();
+    if (!QTest::qWaitForWindowActive(tools)) std::fprintf(stderr, "the Tools window did not become active\n");
     lists->templateEdit()->setFocus();
     QTest::keyClicks(lists->templateEdit(), "Trim(%s,%e).Blur(1.0)");
-    tools->activateWindow();
+    QTest::keyClick(lists->templateEdit(), Qt::Key_Tab);
     shoot(tools, out + "/tools_custom_lists.png");
 
     // The preview, F5 in the main window at frame 17.
-    window.activateWindow();
+    focusMain(window);
     window.editor().GoToFrame(17);
-    key(&window, Qt::Key_F5);
+    key(window.trackBar(), Qt::Key_F5);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* preview = dynamic_cast<velto::TForm4*>(w)) {
             if (!QTest::qWaitForWindowExposed(preview)) return 1;

@@ -122,6 +122,7 @@ ScriptSettingsBox::ScriptSettingsBox(TForm1& mainWindow, Runner run, QWidget* pa
     layout->addWidget(resizeGroup, 0, 1);
     layout->addLayout(checks, 1, 1);
     layout->addWidget(decimationGroup, 2, 1);
+    layout->setRowStretch(3, 1); // the groups keep their height
     syncFromCore(true);
 }
 
