@@ -4,7 +4,9 @@
 #include "tools_harness.h"
 #include "velto/core/frame_search.h"
 #include "velto/core/override_files.h"
+#include "velto/core/project_file.h"
 #include "velto/core/script_generator.h"
+#include "velto/core/tools_edits.h"
 #include "velto/ui/field_marks.h"
 #include "velto/ui/tools/custom_lists_page.h"
 #include "velto/ui/tools/find_page.h"
@@ -385,6 +387,59 @@ TEST(CustomListsPage, EntriesMenuDeletesMovesCopiesAndMakesSections)
     ASSERT_TRUE(t.h.window().editor().Undo());
     EXPECT_EQ(t.entries(), (std::vector<std::string>{"5,9", "12,-3", "30,34"}));
     EXPECT_EQ(t.h.window().editor().undoStack().UndoName(), "Move Entries");
+}
+
+TEST(CustomListsPage, WindowAndCoreGiveTheSameProjectFileAndScript)
+{
+    // Custom lists and script settings made through the window, and the same
+    // through the core, saved: the project files and scripts are the same.
+    auto run = [](bool throughWindow) {
+        ListsHarness t;
+        Project& p = t.project();
+        if (throughWindow) {
+            t.newList("Grain");
+            t.newList("Deband");
+            t.mark(6, 11);
+            t.mark(30, 33, Qt::ShiftModifier);
+            typeInto(t.page()->templateEdit(), "Trim(%s,%e).AssumeTFF()");
+            clickBox(t.page()->placement(4));
+            t.tools->pages()->setCurrentIndex(2);
+            ScriptSettingsBox* box = t.tools->scriptSettings();
+            clickBox(box->postProcessor(5));
+            typeInto(box->thresholdEdit(), "2");
+            clickBox(box->resizer(4));
+            clickBox(box->crop());
+        } else {
+            NewCustomList(p, "Grain");
+            NewCustomList(p, "Deband");
+            p.CustomLists[1].Add(6, 11);
+            p.CustomLists[1].Add(30, -4);
+            SetCustomListTemplate(p, "Trim(%s,%e).AssumeTFF()");
+            ChooseCustomListPlacement(p, OutputPostDecimate);
+            ScriptSettings settings = ScriptSettingsOf(p);
+            settings.postProcessor = 5;
+            settings.postThreshold = 2;
+            settings.resizer = 4;
+            settings.crop = !settings.crop;
+            SetScriptSettings(p, settings);
+            t.goTo(33); // where the window's marking ended
+        }
+        SaveProject(p, p.ProjectFileName);
+        auto withoutFolder = [&](std::string text) {
+            const std::string folder = t.h.folder().path().string();
+            for (size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "DIR");
+            return text;
+        };
+        return std::make_pair(withoutFolder(gui_test::readFile(p.ProjectFileName)),
+                              withoutFolder(FullScriptText(p, t.h.window().pluginContext())));
+    };
+    const auto window = run(true);
+    const auto core = run(false);
+    EXPECT_EQ(window.first, core.first);
+    EXPECT_EQ(window.second, core.second);
+    EXPECT_NE(window.first.find("[Custom List 1]"), std::string::npos);
+    EXPECT_NE(window.second.find("TDeint(clip2=VeltoPreMatchClip,hints=true,order="), std::string::npos);
+    EXPECT_NE(window.second.find("Spline36Resize("), std::string::npos);
 }
 
 TEST(AvsGenerationPage, ControlsStoreTheProjectValuesAndShowTheirOwnFields)
