@@ -424,14 +424,7 @@ TEST(CustomListsPage, WindowAndCoreGiveTheSameProjectFileAndScript)
             SetScriptSettings(p, settings);
             t.goTo(33); // where the window's marking ended
         }
-        SaveProject(p, p.ProjectFileName);
-        auto withoutFolder = [&](std::string text) {
-            const std::string folder = t.h.folder().path().string();
-            for (size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "DIR");
-            return text;
-        };
-        return std::make_pair(withoutFolder(gui_test::readFile(p.ProjectFileName)),
-                              withoutFolder(FullScriptText(p, t.h.window().pluginContext())));
+        return t.savedFiles();
     };
     const auto window = run(true);
     const auto core = run(false);

@@ -2,6 +2,8 @@
 // the Tools window opened through the main window's button.
 #pragma once
 #include "gui_fixture.h"
+#include "velto/core/project_file.h"
+#include "velto/core/script_generator.h"
 #include "velto/ui/tools/record_list_model.h"
 #include "velto/ui/side_windows.h"
 #include "velto/ui/tools/tools_window.h"
@@ -15,6 +17,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -51,6 +55,19 @@ struct ToolsHarness {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(tools));
     }
     velto::Project& project() { return h.window().project(); }
+    // Saves the project; its file and the full script, with the test's own
+    // folder written "DIR" so that two runs compare.
+    std::pair<std::string, std::string> savedFiles()
+    {
+        velto::SaveProject(project(), project().ProjectFileName);
+        auto withoutFolder = [&](std::string text) {
+            const std::string folder = h.folder().path().string();
+            for (size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "DIR");
+            return text;
+        };
+        return {withoutFolder(gui_test::readFile(project().ProjectFileName)),
+                withoutFolder(velto::FullScriptText(project(), h.window().pluginContext()))};
+    }
     void goTo(int frame) { h.window().trackBar()->setValue(frame); }
     void click(const QString& button) { QTest::mouseClick(tools->button(button), Qt::LeftButton); }
     void clickRow(QListView* list, int row, Qt::KeyboardModifiers mods = Qt::NoModifier)

@@ -288,15 +288,7 @@ TEST(ToolsWindow, SavedProjectAndScriptMatchTheCoreOperations)
             p.GetSection(1)->FPreset = 1;
             p.UpdateSectionList();
         }
-        SaveProject(p, p.ProjectFileName);
-        // Each run has its own folder; the files are compared without it.
-        auto withoutFolder = [&](std::string text) {
-            const std::string folder = t.h.folder().path().string();
-            for (size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "DIR");
-            return text;
-        };
-        return std::make_pair(withoutFolder(gui_test::readFile(p.ProjectFileName)),
-                              withoutFolder(FullScriptText(p, t.h.window().pluginContext())));
+        return t.savedFiles();
     };
     const auto window = run(true);
     const auto core = run(false);
