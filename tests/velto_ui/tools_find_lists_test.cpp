@@ -144,6 +144,11 @@ TEST(FindPage, NextAndPreviousMoveTheMainWindowByTheChosenValue)
     t.tools->pages()->setCurrentIndex(FindTab);
     EXPECT_EQ(t.page()->thresholdEdit()->text(), "400");
     EXPECT_FALSE(fieldMarked(t.page()->thresholdEdit()));
+
+    // Without field matching the page is not there.
+    p.OpenMode = ProjectTypeFreezeAndSections;
+    t.goTo(3);
+    EXPECT_FALSE(t.tools->pages()->isTabVisible(FindTab));
 }
 
 TEST(FindPage, VfrSearchesAndTheirThresholds)
@@ -387,6 +392,10 @@ TEST(CustomListsPage, EntriesMenuDeletesMovesCopiesAndMakesSections)
     ASSERT_TRUE(t.h.window().editor().Undo());
     EXPECT_EQ(t.entries(), (std::vector<std::string>{"5,9", "12,-3", "30,34"}));
     EXPECT_EQ(t.h.window().editor().undoStack().UndoName(), "Move Entries");
+    // The "Generic Delete" key in the entries box does the same.
+    t.selectEntries({1});
+    QTest::keyClick(t.page()->entries(), Qt::Key_Delete);
+    EXPECT_EQ(t.entries(), (std::vector<std::string>{"5,9", "30,34"}));
 }
 
 TEST(CustomListsPage, WindowAndCoreGiveTheSameProjectFileAndScript)

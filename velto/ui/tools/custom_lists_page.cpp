@@ -4,6 +4,7 @@
 #include "velto/core/override_files.h"
 #include "velto/core/tools_edits.h"
 #include "velto/ui/field_marks.h"
+#include "velto/ui/key_hook.h"
 #include "velto/ui/main_window.h"
 #include "velto/ui/tools/record_list_model.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -81,6 +83,7 @@ CustomListsPage::CustomListsPage(TForm1& mainWindow, Runner run, QWidget* parent
         });
     });
 
+    entries_->installEventFilter(this);
     buildListsMenu();
     buildEntriesMenu();
     connect(lists_, &QWidget::customContextMenuRequested, this,
@@ -223,6 +226,19 @@ void CustomListsPage::fillTargetMenu(QMenu* menu, bool copy)
                 });
     }
     menu->setEnabled(!menu->isEmpty());
+}
+
+bool CustomListsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The key of "Generic Delete" in the entries box deletes the selected entries.
+    if (watched != entries_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const TShortCut shortcut = ShortCutFromQtKey(key->key(), key->modifiers());
+    if (!main_.keys().Matches(keGenericDelete, shortcut & 0xFF, shortcut & ModifierMask)) return false;
+    run_([this] {
+        if (DeleteCustomListEntries(main_.project(), selectedEntries())) afterEntryEdit();
+    });
+    return true;
 }
 
 void CustomListsPage::afterEntryEdit()

@@ -47,6 +47,9 @@ public:
     static constexpr std::array<const char*, 6> PlacementNames{"External File", "Pre Telecide",  "Post Telecide",
                                                                "Pre Decimate",  "Post Decimate", "Post Resize"};
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TCustomList* selectedList() const;
     void buildListsMenu();
