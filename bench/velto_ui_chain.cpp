@@ -6,6 +6,8 @@
 // usage: bench_velto_ui_chain VIDEO [--threads N] [--steps N] [--jumps N]
 #include "core/environment.h"
 #include "core/error.h"
+#include "filters/convert/color_matrix.h"
+#include "filters/convert/pixel_conversion.h"
 
 #include <algorithm>
 #include <chrono>
@@ -88,6 +90,25 @@ int main(int argc, char** argv)
             report("step forward", forward);
             report("step back", backward);
             report("jump anywhere", jump);
+        }
+        // The YV12 -> RGB32 conversion of one frame alone, per row kernel (best of 50:
+        // the least disturbed by other load on the machine).
+        ColorMatrix matrix{};
+        colorMatrixFromName("Rec601", matrix);
+        FramePtr yv12 = source->getFrame(frames / 2);
+        FramePtr out = newFrame(rgb->vi());
+        const std::pair<const char*, Yv12ToRgb32Row> kernels[] = {
+            {"plain", yv12ToRgb32RowPlain}, {"sse2", yv12ToRgb32RowSse2}, {"avx2", yv12ToRgb32RowAvx2}};
+        for (const auto& [name, kernel] : kernels) {
+            if (std::string(name) == "avx2" && !__builtin_cpu_supports("avx2")) continue;
+            double best = 1e300;
+            for (int i = 0; i < 50; ++i) {
+                const auto t = Clock::now();
+                convertYV12ToRGB(*yv12, *out, true, matrix, kernel);
+                best = std::min(best, msSince(t));
+            }
+            sink += out->read()[0];
+            std::printf("YV12 -> RGB32 (interlaced), %-5s kernel: %.3f ms per frame\n", name, best);
         }
     } catch (const AsifError& e) {
         std::fprintf(stderr, "%s\n", e.what());

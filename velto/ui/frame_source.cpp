@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -12,6 +13,8 @@ constexpr int ReadAheadFrames = 4;
 constexpr size_t KeptFrames = 12;
 // A step back by at most this many frames reads ahead backwards.
 constexpr int32_t StepBack = 2;
+// Frames read before the position, in ascending order, when stepping back.
+constexpr int32_t BackStretch = 8;
 } // namespace
 
 FrameSource::FrameSource(QObject* parent) : QObject(parent)
@@ -92,11 +95,19 @@ std::optional<std::pair<IAsifVideoFramePtr, IAsifVideoFramePtr>> FrameSource::ke
 int32_t FrameSource::nextToRead() const
 {
     if (!clip_ || position_ < 0 || readAheadStopped_ == generation_) return -1;
-    for (int32_t k = 1; k <= ReadAheadFrames; ++k) {
-        const int32_t n = position_ + direction_ * k;
-        if (n < 0 || n > lastFrame_) return -1;
-        if (!kept_.contains(n)) return n;
+    if (direction_ > 0) {
+        for (int32_t n = position_ + 1; n <= position_ + ReadAheadFrames && n <= lastFrame_; ++n)
+            if (!kept_.contains(n)) return n;
+        return -1;
     }
+    // Backwards the source would seek for every frame: once a frame just
+    // before the position is missing, a longer stretch is read in ascending
+    // order, so that one seek serves several steps.
+    bool missing = false;
+    for (int32_t n = position_ - 1; n >= position_ - ReadAheadFrames && n >= 0; --n) missing = missing || !kept_.contains(n);
+    if (!missing) return -1;
+    for (int32_t n = std::max(0, position_ - BackStretch); n < position_; ++n)
+        if (!kept_.contains(n)) return n;
     return -1;
 }
 
@@ -155,8 +166,13 @@ void FrameSource::run()
             }
             try {
                 if (pick) {
-                    if (!top) top = clip->GetFrame(pick->top);
-                    if (!bottom) bottom = pick->bottom == pick->top ? top : clip->GetFrame(pick->bottom);
+                    // The lower frame first: the source decodes forwards, and a
+                    // step back would make it seek again.
+                    const bool topFirst = pick->top <= pick->bottom;
+                    IAsifVideoFramePtr& first = topFirst ? top : bottom;
+                    IAsifVideoFramePtr& second = topFirst ? bottom : top;
+                    if (!first) first = clip->GetFrame(topFirst ? pick->top : pick->bottom);
+                    if (!second) second = pick->bottom == pick->top ? first : clip->GetFrame(topFirst ? pick->bottom : pick->top);
                 } else {
                     top = clip->GetFrame(ahead);
                 }
