@@ -62,6 +62,7 @@ double msToPicture(velto::TForm1& window, const std::function<void()>& action)
 
 void report(const char* what, std::vector<double> ms)
 {
+    if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
     auto pct = [&](double p) { return ms[std::min(ms.size() - 1, size_t(p * double(ms.size())))]; };
     std::printf("%-28s n=%zu  p50 %.2f ms  p95 %.2f ms  p99 %.2f ms  max %.2f ms\n", what, ms.size(), pct(0.5),

@@ -26,6 +26,7 @@ double msSince(Clock::time_point start) { return std::chrono::duration<double, s
 
 void report(const char* what, std::vector<double> ms)
 {
+    if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
     double sum = 0;
     for (double v : ms) sum += v;
