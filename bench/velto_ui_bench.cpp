@@ -55,8 +55,10 @@ double msToPicture(velto::TForm1& window, const std::function<void()>& action)
     QElapsedTimer timer;
     timer.start();
     action();
+    // Sleeps until an event comes, as the editor's own event loop does (the
+    // overload with a time limit would spin and take a core from the decoder).
     while (!(window.pictureCurrent() && window.shownPick()))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return double(timer.nsecsElapsed()) / 1e6;
 }
 

@@ -11,6 +11,9 @@ namespace velto {
 namespace {
 constexpr int ReadAheadFrames = 4;
 constexpr size_t KeptFrames = 12;
+// Pictures composed into buffers that are used again once the window let go
+// of them, so that no picture faults in fresh memory.
+constexpr size_t ReusedPictures = 4;
 // A step back by at most this many frames reads ahead backwards.
 constexpr int32_t StepBack = 2;
 // Frames read before the position, in ascending order, when stepping back.
@@ -69,7 +72,7 @@ void FrameSource::request(FieldPick pick)
         info = info_;
     }
     wake_.notify_one(); // to fetch the pick or read ahead
-    if (frames) deliver(ComposeFields(info, *frames->first, *frames->second), pick, {});
+    if (frames) deliver(compose(info, *frames->first, *frames->second), pick, {});
 }
 
 QImage FrameSource::composeNow(FieldPick pick)
@@ -120,6 +123,18 @@ void FrameSource::keep(int32_t n, IAsifVideoFramePtr frame)
             if (std::abs(it->first - position_) > std::abs(farthest->first - position_)) farthest = it;
         kept_.erase(farthest);
     }
+}
+
+QImage FrameSource::compose(const VideoInfo& info, IAsifVideoFrame& top, IAsifVideoFrame& bottom)
+{
+    std::lock_guard lock(picturesMutex_);
+    auto unused = std::find_if(pictures_.begin(), pictures_.end(), [](const QImage& p) { return p.isDetached(); });
+    if (unused == pictures_.end()) {
+        if (pictures_.size() >= ReusedPictures) return ComposeFields(info, top, bottom);
+        unused = pictures_.emplace(pictures_.end());
+    }
+    ComposeFieldsInto(*unused, info, top, bottom);
+    return *unused; // shared with the pool, which takes it back when the receiver lets go
 }
 
 void FrameSource::deliver(const QImage& image, FieldPick pick, const QString& error)
@@ -190,7 +205,7 @@ void FrameSource::run()
             }
         }
         if (!pick) continue;
-        QImage image = error.isEmpty() ? ComposeFields(info, *top, *bottom) : QImage();
+        QImage image = error.isEmpty() ? compose(info, *top, *bottom) : QImage();
         {
             std::lock_guard lock(stateMutex_);
             if (generation != generation_) continue; // a newer request is waiting
