@@ -17,3 +17,6 @@ if(TARGET velto_ui)
   add_executable(velto_tools_shots ${CMAKE_CURRENT_LIST_DIR}/velto_tools_shots.cpp)
   target_link_libraries(velto_tools_shots PRIVATE velto_ui Qt6::Test)
 endif()
+# The frame view's engine chain alone (source and RGB32 conversion), per frame.
+add_executable(bench_velto_ui_chain ${CMAKE_CURRENT_LIST_DIR}/velto_ui_chain.cpp)
+target_link_libraries(bench_velto_ui_chain PRIVATE asif)

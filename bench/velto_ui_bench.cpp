@@ -38,13 +38,16 @@ double msToPicture(velto::TForm1& window, const std::function<void()>& action)
     QElapsedTimer timer;
     timer.start();
     action();
+    // Sleeps until an event comes, as the editor's own event loop does (the
+    // overload with a time limit would spin and take a core from the decoder).
     while (!(window.pictureCurrent() && window.shownPick()))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
 void report(const char* what, std::vector<double> ms)
 {
+    if (ms.empty()) return;
     std::sort(ms.begin(), ms.end());
     auto pct = [&](double p) { return ms[std::min(ms.size() - 1, size_t(p * double(ms.size())))]; };
     std::printf("%-28s n=%zu  p50 %.2f ms  p95 %.2f ms  p99 %.2f ms  max %.2f ms\n", what, ms.size(), pct(0.5),

@@ -3,11 +3,12 @@
 # a 200,000-frame project (the clip spliced six times by a script).
 #
 # usage: bench/velto_ui_bench.sh [build-dir] [minutes]
+# Then the same clip through the engine chain alone, per frame (bench_velto_ui_chain).
 # The build dir must be configured with -DVELTO_BENCH=ON; clips are made once inside it.
 set -euo pipefail
 build=${1:-build/dev}
 minutes=${2:-20}
-cmake --build "$build" --target bench_velto_ui >/dev/null
+cmake --build "$build" --target bench_velto_ui bench_velto_ui_chain >/dev/null
 dir="$(cd "$build" && pwd)/bench-data"
 mkdir -p "$dir"
 clip="$dir/mpeg2_720x480_interlaced_${minutes}min.ts"
@@ -24,3 +25,5 @@ echo "== $clip"
 "$build/bin/bench_velto_ui" "$clip" "$dir/ui-work"
 echo "== $long"
 "$build/bin/bench_velto_ui" "$long" "$dir/ui-work" --steps 100 --jumps 50
+echo "== the display chain alone (source, RGB32 conversion): $clip"
+"$build/bin/bench_velto_ui_chain" "$clip"

@@ -52,7 +52,16 @@ QImage ComposeFields(IAsifClip& clip, FieldPick pick)
 
 QImage ComposeFields(const VideoInfo& vi, IAsifVideoFrame& top, IAsifVideoFrame& bottom)
 {
-    QImage image(vi.width, vi.height, QImage::Format_RGB32);
+    QImage image;
+    ComposeFieldsInto(image, vi, top, bottom);
+    return image;
+}
+
+void ComposeFieldsInto(QImage& image, const VideoInfo& vi, IAsifVideoFrame& top, IAsifVideoFrame& bottom)
+{
+    if (image.width() != vi.width || image.height() != vi.height || image.format() != QImage::Format_RGB32 ||
+        !image.isDetached())
+        image = QImage(vi.width, vi.height, QImage::Format_RGB32);
     const size_t rowBytes = size_t(std::min<qsizetype>(top.GetRowSize(0), image.bytesPerLine()));
     for (int y = 0; y < vi.height; ++y) {
         IAsifVideoFrame& source = (y % 2 == 0) ? top : bottom;
@@ -60,7 +69,6 @@ QImage ComposeFields(const VideoInfo& vi, IAsifVideoFrame& top, IAsifVideoFrame&
         const uint8_t* line = source.GetReadPtr(0) + size_t(vi.height - 1 - y) * size_t(source.GetPitch(0));
         std::memcpy(image.scanLine(y), line, rowBytes);
     }
-    return image;
 }
 
 } // namespace velto

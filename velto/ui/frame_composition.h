@@ -35,5 +35,7 @@ std::optional<FieldPick> PickFields(const Editor& editor, int32_t pos, bool show
 QImage ComposeFields(IAsifClip& clip, FieldPick pick);
 // The same from frames already fetched (equal for a whole frame).
 QImage ComposeFields(const VideoInfo& vi, IAsifVideoFrame& top, IAsifVideoFrame& bottom);
+// The same into `image`, reusing its pixels when nothing else shares them.
+void ComposeFieldsInto(QImage& image, const VideoInfo& vi, IAsifVideoFrame& top, IAsifVideoFrame& bottom);
 
 } // namespace velto

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -10,8 +11,13 @@ namespace velto {
 namespace {
 constexpr int ReadAheadFrames = 4;
 constexpr size_t KeptFrames = 12;
+// Pictures composed into buffers that are used again once the window let go
+// of them, so that no picture faults in fresh memory.
+constexpr size_t ReusedPictures = 4;
 // A step back by at most this many frames reads ahead backwards.
 constexpr int32_t StepBack = 2;
+// Frames read before the position, in ascending order, when stepping back.
+constexpr int32_t BackStretch = 8;
 } // namespace
 
 FrameSource::FrameSource(QObject* parent) : QObject(parent)
@@ -66,7 +72,7 @@ void FrameSource::request(FieldPick pick)
         info = info_;
     }
     wake_.notify_one(); // to fetch the pick or read ahead
-    if (frames) deliver(ComposeFields(info, *frames->first, *frames->second), pick, {});
+    if (frames) deliver(compose(info, *frames->first, *frames->second), pick, {});
 }
 
 QImage FrameSource::composeNow(FieldPick pick)
@@ -92,11 +98,19 @@ std::optional<std::pair<IAsifVideoFramePtr, IAsifVideoFramePtr>> FrameSource::ke
 int32_t FrameSource::nextToRead() const
 {
     if (!clip_ || position_ < 0 || readAheadStopped_ == generation_) return -1;
-    for (int32_t k = 1; k <= ReadAheadFrames; ++k) {
-        const int32_t n = position_ + direction_ * k;
-        if (n < 0 || n > lastFrame_) return -1;
-        if (!kept_.contains(n)) return n;
+    if (direction_ > 0) {
+        for (int32_t n = position_ + 1; n <= position_ + ReadAheadFrames && n <= lastFrame_; ++n)
+            if (!kept_.contains(n)) return n;
+        return -1;
     }
+    // Backwards the source would seek for every frame: once a frame just
+    // before the position is missing, a longer stretch is read in ascending
+    // order, so that one seek serves several steps.
+    bool missing = false;
+    for (int32_t n = position_ - 1; n >= position_ - ReadAheadFrames && n >= 0; --n) missing = missing || !kept_.contains(n);
+    if (!missing) return -1;
+    for (int32_t n = std::max(0, position_ - BackStretch); n < position_; ++n)
+        if (!kept_.contains(n)) return n;
     return -1;
 }
 
@@ -109,6 +123,18 @@ void FrameSource::keep(int32_t n, IAsifVideoFramePtr frame)
             if (std::abs(it->first - position_) > std::abs(farthest->first - position_)) farthest = it;
         kept_.erase(farthest);
     }
+}
+
+QImage FrameSource::compose(const VideoInfo& info, IAsifVideoFrame& top, IAsifVideoFrame& bottom)
+{
+    std::lock_guard lock(picturesMutex_);
+    auto unused = std::find_if(pictures_.begin(), pictures_.end(), [](const QImage& p) { return p.isDetached(); });
+    if (unused == pictures_.end()) {
+        if (pictures_.size() >= ReusedPictures) return ComposeFields(info, top, bottom);
+        unused = pictures_.emplace(pictures_.end());
+    }
+    ComposeFieldsInto(*unused, info, top, bottom);
+    return *unused; // shared with the pool, which takes it back when the receiver lets go
 }
 
 void FrameSource::deliver(const QImage& image, FieldPick pick, const QString& error)
@@ -155,8 +181,13 @@ void FrameSource::run()
             }
             try {
                 if (pick) {
-                    if (!top) top = clip->GetFrame(pick->top);
-                    if (!bottom) bottom = pick->bottom == pick->top ? top : clip->GetFrame(pick->bottom);
+                    // The lower frame first: the source decodes forwards, and a
+                    // step back would make it seek again.
+                    const bool topFirst = pick->top <= pick->bottom;
+                    IAsifVideoFramePtr& first = topFirst ? top : bottom;
+                    IAsifVideoFramePtr& second = topFirst ? bottom : top;
+                    if (!first) first = clip->GetFrame(topFirst ? pick->top : pick->bottom);
+                    if (!second) second = pick->bottom == pick->top ? first : clip->GetFrame(topFirst ? pick->bottom : pick->top);
                 } else {
                     top = clip->GetFrame(ahead);
                 }
@@ -174,7 +205,7 @@ void FrameSource::run()
             }
         }
         if (!pick) continue;
-        QImage image = error.isEmpty() ? ComposeFields(info, *top, *bottom) : QImage();
+        QImage image = error.isEmpty() ? compose(info, *top, *bottom) : QImage();
         {
             std::lock_guard lock(stateMutex_);
             if (generation != generation_) continue; // a newer request is waiting

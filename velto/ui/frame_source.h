@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace velto {
 
@@ -52,6 +53,8 @@ private:
     // with stateMutex_ held.
     void keep(int32_t n, IAsifVideoFramePtr frame);
     void deliver(const QImage& image, FieldPick pick, const QString& error);
+    // The picture of two frames, in a reused buffer when one is free.
+    QImage compose(const VideoInfo& info, IAsifVideoFrame& top, IAsifVideoFrame& bottom);
 
     std::mutex clipMutex_; // held during every clip call
     std::mutex stateMutex_;
@@ -66,6 +69,8 @@ private:
     int32_t direction_ = 1; // +1 stepping forwards, -1 backwards
     uint64_t readAheadStopped_ = 0; // the request whose frames failed to read
     bool stop_ = false;
+    std::mutex picturesMutex_;
+    std::vector<QImage> pictures_; // buffers pictures are composed into
     std::thread worker_;
 };
 

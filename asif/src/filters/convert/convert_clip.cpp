@@ -2,6 +2,7 @@
 #include "core/error.h"
 #include "filters/convert/color_matrix.h"
 #include "filters/convert/pixel_conversion.h"
+#include "filters/source/frame_pool.h"
 
 namespace asif {
 
@@ -13,17 +14,18 @@ public:
         : FilterClip(std::move(child)), matrix_(matrix), interlaced_(interlaced)
     {
         vi_.pixel_type = pixelType;
+        pool_ = FramePool::create(vi_);
     }
 
 protected:
     FramePtr frame(int n) override
     {
         FramePtr in = child_->getFrame(n);
-        FramePtr out = newFrame(vi_);
+        FramePtr out = pool_->get();
         const VideoInfo& from = child_->vi();
         if (isYV12(from)) {
             if (isYUY2(vi_)) convertYV12ToYUY2(*in, *out, interlaced_);
-            else convertYV12ToRGB(*in, *out, interlaced_, matrix_);
+            else convertYV12ToRGB(*in, *out, interlaced_, matrix_, rgb32Row_);
         } else if (isYUY2(from)) {
             if (isYV12(vi_)) convertYUY2ToYV12(*in, *out, interlaced_);
             else convertYUY2ToRGB(*in, *out, matrix_);
@@ -38,6 +40,8 @@ protected:
 private:
     ColorMatrix matrix_;
     bool interlaced_;
+    Yv12ToRgb32Row rgb32Row_ = bestYv12ToRgb32Row();
+    std::shared_ptr<FramePool> pool_; // every output row is written
 };
 
 bool samePixelType(const VideoInfo& vi, int32_t pixelType)

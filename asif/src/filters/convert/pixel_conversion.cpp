@@ -144,10 +144,26 @@ void convertYUY2ToYV12(const Frame& src, Frame& dst, bool interlaced)
     });
 }
 
-void convertYV12ToRGB(const Frame& src, Frame& dst, bool interlaced, const ColorMatrix& m)
+void convertYV12ToRGB(const Frame& src, Frame& dst, bool interlaced, const ColorMatrix& m, Yv12ToRgb32Row rgb32Row)
 {
     const int width = src.width(), height = src.height(), chromaWidth = width / 2, chromaRows = src.height(PLANAR_U);
     const int bpp = rgbBytes(dst);
+    if (bpp == 4) {
+        forEachRowBand(height, pixelsOf(src), 4, [&](int begin, int end) {
+            const uint8_t* u = src.read(PLANAR_U);
+            const uint8_t* v = src.read(PLANAR_V);
+            const ptrdiff_t uPitch = src.pitch(PLANAR_U), vPitch = src.pitch(PLANAR_V);
+            for (int row = begin; row < end; ++row) {
+                const VerticalTaps taps = upsampleTaps(row, chromaRows, interlaced);
+                const Yv12RowSources sources{src.read(PLANAR_Y) + ptrdiff_t(row) * src.pitch(PLANAR_Y),
+                                             u + taps.rows[0] * uPitch, u + taps.rows[1] * uPitch,
+                                             v + taps.rows[0] * vPitch, v + taps.rows[1] * vPitch,
+                                             taps.weights[0]};
+                rgb32Row(sources, width, m, dst.write() + ptrdiff_t(height - 1 - row) * dst.pitch());
+            }
+        });
+        return;
+    }
     forEachRowBand(height, pixelsOf(src), 4, [&](int begin, int end) {
         std::vector<uint8_t> u(static_cast<size_t>(chromaWidth)), v(static_cast<size_t>(chromaWidth));
         RowScratch scratch(width);
