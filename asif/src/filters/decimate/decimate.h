@@ -1,8 +1,8 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/thread_pool.h"
 #include "filters/decimate/frame_difference.h"
-#include "filters/fieldmatch/parallel.h"
 
 #include <string>
 #include <vector>
@@ -54,7 +54,7 @@ private:
     std::vector<char> known_, printed_;
     std::vector<int> dropped_;  // per cycle, -1 when not decided
     std::vector<int> override_; // per cycle, -1 when none
-    WorkerPair workers_;
+    TaskBatch workers_;
 };
 
 // Per-sample blend (weightB / 4 of b, the rest of a), rounded.

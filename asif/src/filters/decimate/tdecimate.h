@@ -1,8 +1,8 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/thread_pool.h"
 #include "filters/decimate/frame_difference.h"
-#include "filters/fieldmatch/parallel.h"
 
 #include <string>
 #include <vector>
@@ -71,7 +71,7 @@ private:
     std::vector<std::vector<int>> kept_;
     std::vector<char> decided_;
     bool outputDirty_ = false;
-    WorkerPair workers_;
+    TaskBatch workers_;
 };
 
 } // namespace asif

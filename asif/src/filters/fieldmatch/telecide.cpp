@@ -151,8 +151,9 @@ Telecide::FrameMetrics Telecide::metricsAt(int n)
         *jobs[size_t(i)].out = measure(*jobs[size_t(i)].top, *jobs[size_t(i)].bottom);
     };
     workers_.start(int(jobs.size()), task);
-    if (!jobs.empty() && n + 2 <= last) child_->getFrame(n + 2);
-    workers_.finish();
+    workers_.finishAfter([&] {
+        if (!jobs.empty() && n + 2 <= last) child_->getFrame(n + 2);
+    });
     for (Job& j : jobs) *j.done = true;
 
     FrameMetrics m;
@@ -376,8 +377,9 @@ FramePtr Telecide::renderAndLookAhead(int n, Match match, bool combed)
         j.result = measure(*j.top, *j.bottom);
     };
     workers_.start(kBands + int(jobs.size()), task);
-    if (n + 3 <= last) child_->getFrame(n + 3);
-    workers_.finish();
+    workers_.finishAfter([&] {
+        if (n + 3 <= last) child_->getFrame(n + 3);
+    });
     for (Job& j : jobs) {
         if (j.own) {
             j.slot->own = j.result;

@@ -1,9 +1,9 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/thread_pool.h"
 #include "filters/fieldmatch/field_cadence.h"
 #include "filters/fieldmatch/match_overrides.h"
-#include "filters/fieldmatch/parallel.h"
 #include "filters/fieldmatch/weave.h"
 
 #include <array>
@@ -97,7 +97,7 @@ private:
     std::vector<uint8_t> yuy2LumaMask_;       // YUY2 rows that skip chroma
     std::vector<Slot> slots_;
     std::vector<Decision> history_;
-    WorkerPair workers_;
+    TaskBatch workers_;
 };
 
 // Rebuilds the moving pixels of a combed picture (Decomb's postprocessing):

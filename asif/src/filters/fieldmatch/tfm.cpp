@@ -160,8 +160,9 @@ void TFM::ensure(int n, Candidates& cands, const std::vector<Match>& wanted, int
             parts[size_t(i)] = tester_.testBand(Weave{frames.at(k.first).get(), frames.at(k.second).get()}, i % kBands, kBands);
         };
         workers_.start(int(parts.size()), task);
-        if (decodeAhead >= 0 && decodeAhead < vi_.num_frames) child_->getFrame(decodeAhead);
-        workers_.finish();
+        workers_.finishAfter([&] {
+            if (decodeAhead >= 0 && decodeAhead < vi_.num_frames) child_->getFrame(decodeAhead);
+        });
         storeWeaves(missing, parts);
     }
     for (Match m : wanted) {
@@ -358,8 +359,9 @@ FramePtr TFM::renderAndLookAhead(int n, Match m, bool isCombed)
         parts[size_t(i)] = tester_.testBand(Weave{frames.at(k.first).get(), frames.at(k.second).get()}, i % kBands, kBands);
     };
     workers_.start(kBands + int(parts.size()), task);
-    if (n + 3 <= last) child_->getFrame(n + 3);
-    workers_.finish();
+    workers_.finishAfter([&] {
+        if (n + 3 <= last) child_->getFrame(n + 3);
+    });
     storeWeaves(ahead, parts);
     return out;
 }

@@ -1,10 +1,10 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/thread_pool.h"
 #include "filters/fieldmatch/field_cadence.h"
 #include "filters/fieldmatch/weave_tester.h"
 #include "filters/fieldmatch/match_overrides.h"
-#include "filters/fieldmatch/parallel.h"
 
 #include <array>
 #include <map>
@@ -109,7 +109,7 @@ private:
     std::map<WeaveKey, WeaveTester::Result> weaves_;
     std::map<int, Record> records_;
     bool outputDirty_ = false;
-    WorkerPair workers_;
+    TaskBatch workers_;
 };
 
 } // namespace asif
