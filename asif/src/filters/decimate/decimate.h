@@ -1,6 +1,7 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/options.h"
 #include "core/thread_pool.h"
 #include "filters/decimate/frame_difference.h"
 
@@ -20,6 +21,9 @@ struct DecimateSettings {
     bool debug = false;
     DebugOutput debugOutput; // the building environment's
 };
+
+// Decimate's arguments (defined with its registration).
+const OptionTable<DecimateSettings>& decimateOptions();
 
 // Decomb-style decimation: in every cycle of `cycle` frames the frame most
 // like its predecessor is dropped (modes 0, 2, 3) or blended with its

@@ -29,10 +29,7 @@ Telecide::Telecide(ClipPtr child, const TelecideSettings& settings) : FilterClip
     if (!isYV12(vi_) && !isYUY2(vi_)) throw AsifError("Telecide: YUY2 or YV12 data only");
     if ((vi_.width & 1) || (vi_.height & 1)) throw AsifError("Telecide: width and height must be even");
     if (s_.y0 < 0 || s_.y1 < 0 || s_.y0 > s_.y1) throw AsifError("Telecide: bad y0/y1 values");
-    if (s_.back < 0 || s_.back > 2) throw AsifError("Telecide: back must be 0, 1 or 2");
-    if (s_.guide < 0 || s_.guide > 3) throw AsifError("Telecide: guide must be 0, 1, 2 or 3");
-    if (s_.post < 0 || s_.post > 5) throw AsifError("Telecide: post must be 0 to 5");
-    if (s_.gthresh < 0 || s_.gthresh > 100) throw AsifError("Telecide: gthresh must be 0 to 100");
+    checkRanges(telecideOptions(), s_);
     tff_ = fieldOrderKnown(child_->vi()) ? child_->getParity(0) : guessTopFieldFirst(*child_);
     cycle_ = cycleOfGuide(s_.guide);
     if (s_.cadence) cadence_.emplace(child_, tff_);

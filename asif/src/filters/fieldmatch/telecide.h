@@ -1,6 +1,7 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/options.h"
 #include "core/thread_pool.h"
 #include "filters/fieldmatch/field_cadence.h"
 #include "filters/fieldmatch/match_overrides.h"
@@ -36,6 +37,9 @@ struct TelecideSettings {
     bool cadence = false;
     DebugOutput debugOutput; // the building environment's
 };
+
+// Telecide's arguments (defined with its registration).
+const OptionTable<TelecideSettings>& telecideOptions();
 
 // Decomb-style field matcher: per frame it measures the pairings p, c and n
 // of the kept field with the neighbouring fields, picks the best (guided by

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/options.h"
 #include "core/thread_pool.h"
 #include "filters/fieldmatch/field_cadence.h"
 #include "filters/fieldmatch/weave_tester.h"
@@ -36,6 +37,7 @@ struct TfmSettings {
     int y1 = 0;
     int mthresh = 5;
     ClipPtr clip2;
+    std::string d2v; // a DGIndex project: only its presence is checked
     int micout = 0;
     int micmatching = 1;
     bool hint = true;
@@ -44,6 +46,9 @@ struct TfmSettings {
     // show (nearly still film, grain); off: the fit alone decides.
     bool cadence = true;
 };
+
+// TFM's arguments (defined with its registration).
+const OptionTable<TfmSettings>& tfmOptions();
 
 // TIVTC-style field matcher. Matches are named relative to the kept field
 // (`field`): p, c, n keep it from the current frame and take the other field
