@@ -43,6 +43,15 @@ std::string call(const std::string& function, const std::string& name, const std
     return std::string(kInput) + "." + function + "(" + args + ")";
 }
 
+// Calls visit(function, option) for every declared argument of every built-in.
+template <typename Visit>
+void forEachDeclared(Visit&& visit)
+{
+    for (const std::string& function : builtinFunctions().names())
+        for (const FunctionDef& def : *builtinFunctions().find(function))
+            for (const OptionInfo& o : def.options) visit(function, o);
+}
+
 bool containsNoCase(const std::string& text, const std::string& word)
 {
     return toLower(text).find(toLower(word)) != std::string::npos;
@@ -56,25 +65,21 @@ bool containsNoCase(const std::string& text, const std::string& word)
 TEST(OptionTables, EveryRangeRefusesValuesBelowAndAboveIt)
 {
     int ranges = 0;
-    for (const std::string& function : builtinFunctions().names()) {
-        for (const FunctionDef& def : *builtinFunctions().find(function)) {
-            for (const OptionInfo& o : def.options) {
-                if (!o.range) continue;
-                ++ranges;
-                const OptionRange& r = *o.range;
-                const std::string where = function + " " + o.name;
-                EXPECT_EQ(errorOf(call(function, o.name, literal(o, r.low - 1000))), r.error) << where;
-                const std::string justBelow = errorOf(call(function, o.name, literal(o, r.low - 1)));
-                EXPECT_TRUE(containsNoCase(justBelow, o.name)) << where << ": " << justBelow;
-                EXPECT_NE(errorOf(call(function, o.name, literal(o, r.low))), r.error) << where;
-                if (std::isinf(r.high)) continue;
-                EXPECT_EQ(errorOf(call(function, o.name, literal(o, r.high + 1000))), r.error) << where;
-                const std::string justAbove = errorOf(call(function, o.name, literal(o, r.high + 1)));
-                EXPECT_TRUE(containsNoCase(justAbove, o.name)) << where << ": " << justAbove;
-                EXPECT_NE(errorOf(call(function, o.name, literal(o, r.high))), r.error) << where;
-            }
-        }
-    }
+    forEachDeclared([&](const std::string& function, const OptionInfo& o) {
+        if (!o.range) return;
+        ++ranges;
+        const OptionRange& r = *o.range;
+        const std::string where = function + " " + o.name;
+        EXPECT_EQ(errorOf(call(function, o.name, literal(o, r.low - 1000))), r.error) << where;
+        const std::string justBelow = errorOf(call(function, o.name, literal(o, r.low - 1)));
+        EXPECT_TRUE(containsNoCase(justBelow, o.name)) << where << ": " << justBelow;
+        EXPECT_NE(errorOf(call(function, o.name, literal(o, r.low))), r.error) << where;
+        if (std::isinf(r.high)) return;
+        EXPECT_EQ(errorOf(call(function, o.name, literal(o, r.high + 1000))), r.error) << where;
+        const std::string justAbove = errorOf(call(function, o.name, literal(o, r.high + 1)));
+        EXPECT_TRUE(containsNoCase(justAbove, o.name)) << where << ": " << justAbove;
+        EXPECT_NE(errorOf(call(function, o.name, literal(o, r.high))), r.error) << where;
+    });
     EXPECT_GE(ranges, 30);
 }
 
@@ -83,14 +88,10 @@ TEST(OptionTables, IgnoredArgumentsAreAccepted)
 {
     const std::map<char, std::string> sample = {{'i', "1"}, {'f', "1.5"}, {'b', "true"}, {'s', "\"x\""}, {'c', kInput}};
     int ignored = 0;
-    for (const std::string& function : builtinFunctions().names()) {
-        for (const FunctionDef& def : *builtinFunctions().find(function)) {
-            for (const OptionInfo& o : def.options) {
-                if (!o.ignored) continue;
-                ++ignored;
-                EXPECT_EQ(errorOf(call(function, o.name, sample.at(o.type))), "") << function << " " << o.name;
-            }
-        }
-    }
+    forEachDeclared([&](const std::string& function, const OptionInfo& o) {
+        if (!o.ignored) return;
+        ++ignored;
+        EXPECT_EQ(errorOf(call(function, o.name, sample.at(o.type))), "") << function << " " << o.name;
+    });
     EXPECT_GE(ignored, 20);
 }

@@ -66,23 +66,13 @@ const OptionTable<TDecimateSettings>& tdecimateOptions()
     return table;
 }
 
-namespace {
-template <typename Filter, typename Settings>
-Value make(const Args& a, Environment& env, const OptionTable<Settings>& options)
-{
-    Settings s = bindOptions(a, options);
-    s.debugOutput = env.debugOutput();
-    return Value(ClipPtr(std::make_shared<Filter>(a.clip(0), s)));
-}
-} // namespace
-
 void registerDecimateFunctions(FunctionTable& table)
 {
     table.add("Decimate", "c", optionInfos(decimateOptions()), [](const Args& a, Environment& env) {
-        return make<Decimate>(a, env, decimateOptions());
+        return buildFilter<Decimate>(a, env, decimateOptions());
     });
     table.add("TDecimate", "c", optionInfos(tdecimateOptions()), [](const Args& a, Environment& env) {
-        return make<TDecimate>(a, env, tdecimateOptions());
+        return buildFilter<TDecimate>(a, env, tdecimateOptions());
     });
 }
 

@@ -126,9 +126,7 @@ Value kernelDeint(const Args& a, Environment& env, const std::string& name, bool
     KernelDeintOptions start;
     start.name = name;
     start.linked = leak;
-    KernelDeintOptions o = bindOptions(a, kernelDeintOptions(name), start);
-    o.debugOutput = env.debugOutput();
-    return Value(ClipPtr(std::make_shared<KernelDeintClip>(a.clip(0), o)));
+    return buildFilter<KernelDeintClip>(a, env, kernelDeintOptions(name), start);
 }
 
 Value edgeDeint(const Args& a, const std::string& name, int field, int aa)
@@ -147,9 +145,7 @@ Value edgeDeint(const Args& a, const std::string& name, int field, int aa)
 void registerDeinterlaceFunctions(FunctionTable& table)
 {
     table.add("FieldDeinterlace", "c", optionInfos(fieldDeinterlaceOptions()), [](const Args& a, Environment& env) {
-        FieldDeinterlaceOptions o = bindOptions(a, fieldDeinterlaceOptions());
-        o.debugOutput = env.debugOutput();
-        return Value(ClipPtr(std::make_shared<FieldDeinterlaceClip>(a.clip(0), o)));
+        return buildFilter<FieldDeinterlaceClip>(a, env, fieldDeinterlaceOptions());
     });
 
     table.add("TelecideHints", "cc", optionInfos(telecideHintsOptions()), [](const Args& a, Environment&) {
@@ -162,11 +158,8 @@ void registerDeinterlaceFunctions(FunctionTable& table)
     table.add("LeakKernelDeint", "c", optionInfos(kernelDeintOptions("LeakKernelDeint")),
               [](const Args& a, Environment& env) { return kernelDeint(a, env, "LeakKernelDeint", true); });
 
-    table.add("TDeint", "c", optionInfos(tdeintOptions()), [](const Args& a, Environment& env) {
-        TDeintOptions o = bindOptions(a, tdeintOptions());
-        o.debugOutput = env.debugOutput();
-        return Value(ClipPtr(std::make_shared<TDeintClip>(a.clip(0), o)));
-    });
+    table.add("TDeint", "c", optionInfos(tdeintOptions()),
+              [](const Args& a, Environment& env) { return buildFilter<TDeintClip>(a, env, tdeintOptions()); });
 
     table.add("SangNom", "c", optionInfos(sangNomOptions()), [](const Args& a, Environment&) {
         SangNomArgs s = bindOptions(a, sangNomOptions());

@@ -92,12 +92,6 @@ const OptionTable<FieldHintArgs>& fieldHintOptions()
     return table;
 }
 
-Value makeTelecide(const Args& a, Environment& env)
-{
-    TelecideSettings s = bindOptions(a, telecideOptions());
-    s.debugOutput = env.debugOutput();
-    return Value(ClipPtr(std::make_shared<Telecide>(a.clip(0), s)));
-}
 Value makeTfm(const Args& a, Environment& env)
 {
     TfmSettings s = bindOptions(a, tfmOptions());
@@ -112,7 +106,8 @@ Value makeTfm(const Args& a, Environment& env)
 
 void registerFieldMatchFunctions(FunctionTable& table)
 {
-    table.add("Telecide", "c", optionInfos(telecideOptions()), makeTelecide);
+    table.add("Telecide", "c", optionInfos(telecideOptions()),
+              [](const Args& a, Environment& env) { return buildFilter<Telecide>(a, env, telecideOptions()); });
     table.add("TFM", "c", optionInfos(tfmOptions()), makeTfm);
     table.add("FieldHint", "c", optionInfos(fieldHintOptions()), [](const Args& a, Environment&) -> Value {
         FieldHintArgs h = bindOptions(a, fieldHintOptions());

@@ -92,9 +92,9 @@ Telecide::PairMetrics Telecide::measure(const Frame& top, const Frame& bottom) c
                 flush();
                 blockRow = row;
             }
-            twiceSums += telecideSampleRow(w.row(pl.plane, y), w.row(pl.plane, y + 1), w.row(pl.plane, y + 2),
-                                           w.row(pl.plane, y + 3), w.row(pl.plane, y + 4), rowMask,
-                                           wantCombing ? columns.data() : nullptr, pl.rowBytes, 2 * s_.nt);
+            twiceSums += kernels_.telecideSampleRow(w.row(pl.plane, y), w.row(pl.plane, y + 1), w.row(pl.plane, y + 2),
+                                                    w.row(pl.plane, y + 3), w.row(pl.plane, y + 4), rowMask,
+                                                    wantCombing ? columns.data() : nullptr, pl.rowBytes, 2 * s_.nt);
         }
         flush();
     }
@@ -143,7 +143,7 @@ Telecide::FrameMetrics Telecide::metricsAt(int n)
                                 : Job{cur.get(), nxt.get(), &after->previous, &after->hasPrevious});
         }
     }
-    // The measurements run on the helper thread while this one decodes ahead.
+    // The measurements run on the thread pool while this thread decodes ahead.
     const std::function<void(int)> task = [&](int i) {
         *jobs[size_t(i)].out = measure(*jobs[size_t(i)].top, *jobs[size_t(i)].bottom);
     };

@@ -83,7 +83,7 @@ private:
 
     std::pair<int, int> fieldsOf(Match m, int n) const; // top and bottom source frames
     // Measures the wanted candidates not known yet; with decodeAhead set, the
-    // calling thread requests that frame while the helper thread measures.
+    // calling thread requests that frame while the thread pool measures.
     void ensure(int n, Candidates& c, const std::vector<Match>& wanted, int decodeAhead = -1);
     // Weaves of frame n's candidates that are not measured yet.
     std::vector<WeaveKey> missingWeaves(int n, const std::vector<Match>& wanted, const Candidates* known) const;
@@ -97,7 +97,7 @@ private:
     // The cadence's match instead of `current` when it fits nearly as well.
     Match followCadence(int n, Candidates& c, Match current);
     bool combed(const Candidate& c) const { return c.mic > s_.mi; }
-    // Builds frame n's output on the helper thread, measures frame n + 1's
+    // Builds frame n's output on the thread pool, measures frame n + 1's
     // first candidates there too, and meanwhile decodes frame n + 3 here.
     FramePtr renderAndLookAhead(int n, Match m, bool combed);
     void storeWeaves(const std::vector<WeaveKey>& keys, std::vector<WeaveTester::Partial>& parts);
