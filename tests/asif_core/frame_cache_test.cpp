@@ -91,6 +91,15 @@ TEST(FrameCache, KeepsRecentFramesOfEveryClipWithinOneBudget)
     ca->getFrame(1);
     ca = nullptr;
     EXPECT_EQ(cache->bytesHeld(), 0u);
+
+    // The default budget grows to hold a window of large pictures.
+    auto automatic = std::make_shared<FrameCache>();
+    EXPECT_EQ(automatic->budget(), FrameCache::kDefaultBudget);
+    ClipPtr large = cached(std::make_shared<CountingClip>(40, 1920, 1088), automatic);
+    const size_t largeBytes = large->getFrame(0)->byteSize();
+    EXPECT_EQ(automatic->budget(), std::max(FrameCache::kDefaultBudget, FrameCache::kDefaultFrames * largeBytes));
+    for (int n = 0; n < 40; ++n) large->getFrame(n);
+    EXPECT_EQ(automatic->bytesHeld(), FrameCache::kDefaultFrames * largeBytes);
 }
 
 // The field matcher asks for every input frame in several windows and the
@@ -99,9 +108,9 @@ TEST(FrameCache, KeepsRecentFramesOfEveryClipWithinOneBudget)
 TEST(FrameCache, WindowsOfMatcherAndDecimatorAskTheSourceOnce)
 {
     std::vector<std::vector<uint8_t>> outputs;
-    for (size_t budget : {FrameCache::kDefaultBudget, size_t(64) << 10}) {
+    for (size_t budget : {size_t(0), size_t(64) << 10}) { // 0: the default budget
         Environment env;
-        env.frameCache()->setBudget(budget);
+        if (budget) env.frameCache()->setBudget(budget);
         auto source = std::make_shared<CountingClip>(600, 64, 48);
         addCountingSource(env, source);
         ClipPtr out = env.eval("Counting().Telecide(post=0).Decimate()", "Eval").asClip();
@@ -113,8 +122,8 @@ TEST(FrameCache, WindowsOfMatcherAndDecimatorAskTheSourceOnce)
             output.push_back(f->read(PLANAR_Y)[f->pitch(PLANAR_Y)]);
             mostHeld = std::max(mostHeld, env.frameCache()->bytesHeld());
         }
-        EXPECT_LE(mostHeld, budget);
-        if (budget == FrameCache::kDefaultBudget) {
+        EXPECT_LE(mostHeld, env.frameCache()->budget());
+        if (!budget) {
             for (int n = 0; n < 600; ++n) ASSERT_EQ(source->made(n), 1) << "frame " << n;
         }
         outputs.push_back(output);

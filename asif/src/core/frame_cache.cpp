@@ -1,5 +1,6 @@
 #include "core/frame_cache.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace asif {
@@ -7,14 +8,20 @@ namespace asif {
 size_t FrameCache::budget() const
 {
     std::lock_guard lock(mutex_);
-    return budget_;
+    return limit();
+}
+
+size_t FrameCache::limit() const
+{
+    return fixed_ ? fixedBudget_ : std::max(kDefaultBudget, kDefaultFrames * largestFrame_);
 }
 
 void FrameCache::setBudget(size_t bytes)
 {
     std::lock_guard lock(mutex_);
-    budget_ = bytes;
-    while (held_ > budget_) dropLeastRecent();
+    fixed_ = true;
+    fixedBudget_ = bytes;
+    while (held_ > limit()) dropLeastRecent();
 }
 
 size_t FrameCache::bytesHeld() const
@@ -39,14 +46,15 @@ void FrameCache::keep(const void* owner, int n, const FramePtr& frame)
     if (index_.count(Key(owner, n))) return;
     const bool newFrame = holders_[frame.get()]++ == 0;
     const size_t bytes = newFrame ? frame->byteSize() : 0;
-    if (bytes > budget_) {
+    largestFrame_ = std::max(largestFrame_, bytes);
+    if (bytes > limit()) {
         holders_.erase(frame.get());
         return;
     }
     held_ += bytes;
     recent_.push_front(Entry{owner, n, frame});
     index_[Key(owner, n)] = recent_.begin();
-    while (held_ > budget_) dropLeastRecent();
+    while (held_ > limit()) dropLeastRecent();
 }
 
 void FrameCache::forget(const void* owner)
