@@ -2,79 +2,90 @@
 #include "core/error.h"
 #include "core/function_table.h"
 
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <type_traits>
-#include <variant>
 #include <vector>
 
 namespace asif {
+
+// The high end of a range that only has a low one.
+constexpr double kNoUpperLimit = std::numeric_limits<double>::infinity();
 
 // One argument of a filter whose settings record is S: its name, the member
 // it fills (its type gives the parameter type, its initial value in S the
 // default) and the range it must lie in; or an argument accepted for
 // compatibility and ignored.
-// The high end of a range that only has a low one.
-constexpr double kNoUpperLimit = std::numeric_limits<double>::infinity();
-
 template <typename S>
 class Option {
 public:
-    using Member = std::variant<std::monostate, int S::*, double S::*, bool S::*, std::string S::*, ClipPtr S::*>;
-
-    Option(const char* name, int S::*member, std::optional<OptionRange> range = {}) : Option(name, 'i', member, range) {}
-    Option(const char* name, double S::*member, std::optional<OptionRange> range = {})
-        : Option(name, 'f', member, range)
+    Option(const char* name, int S::*member, std::optional<OptionRange> range = {})
+        : Option(
+              name, 'i',
+              [member](const Value& v, S& s) {
+                  if (v.defined()) s.*member = v.asInt();
+              },
+              [member](const S& s) { return double(s.*member); }, range)
     {
     }
-    Option(const char* name, bool S::*member) : Option(name, 'b', member, {}) {}
-    Option(const char* name, std::string S::*member) : Option(name, 's', member, {}) {}
-    Option(const char* name, ClipPtr S::*member) : Option(name, 'c', member, {}) {}
-    static Option ignored(const char* name, char type) { return Option(name, type, std::monostate{}, {}); }
+    // Numbers are single precision as in scripts, the default too.
+    Option(const char* name, double S::*member, std::optional<OptionRange> range = {})
+        : Option(
+              name, 'f', [member](const Value& v, S& s) { s.*member = v.defined() ? v.asFloat() : float(s.*member); },
+              [member](const S& s) { return s.*member; }, range)
+    {
+    }
+    Option(const char* name, bool S::*member)
+        : Option(name, 'b', [member](const Value& v, S& s) {
+              if (v.defined()) s.*member = v.asBool();
+          })
+    {
+    }
+    Option(const char* name, std::string S::*member)
+        : Option(name, 's', [member](const Value& v, S& s) {
+              if (v.defined()) s.*member = v.asString();
+          })
+    {
+    }
+    Option(const char* name, ClipPtr S::*member)
+        : Option(name, 'c', [member](const Value& v, S& s) {
+              if (v.defined()) s.*member = v.asClip();
+          })
+    {
+    }
+    static Option ignored(const char* name, char type) { return Option(name, type, nullptr); }
 
-    OptionInfo info() const { return {name_, type_, std::holds_alternative<std::monostate>(member_), range_}; }
+    OptionInfo info() const { return {name_, type_, !bind_, range_}; }
 
-    // Copies the argument into the settings when the call gives it; numbers
-    // are single precision as in scripts, the defaults too.
+    // Copies the argument into the settings when the call gives it.
     void bind(const Args& args, S& settings) const
     {
-        const Value& v = args.get(name_);
-        std::visit(
-            [&](auto member) {
-                using M = decltype(member);
-                if constexpr (std::is_same_v<M, double S::*>)
-                    settings.*member = v.defined() ? v.asFloat() : float(settings.*member);
-                if (!v.defined()) return;
-                if constexpr (std::is_same_v<M, int S::*>) settings.*member = v.asInt();
-                else if constexpr (std::is_same_v<M, bool S::*>) settings.*member = v.asBool();
-                else if constexpr (std::is_same_v<M, std::string S::*>) settings.*member = v.asString();
-                else if constexpr (std::is_same_v<M, ClipPtr S::*>) settings.*member = v.asClip();
-            },
-            member_);
+        if (bind_) bind_(args.get(name_), settings);
     }
 
     // Throws the range's error when the settings hold a value outside it.
     void check(const S& settings) const
     {
-        if (!range_) return;
-        double value = 0;
-        if (auto m = std::get_if<int S::*>(&member_)) value = settings.**m;
-        else if (auto d = std::get_if<double S::*>(&member_)) value = settings.**d;
-        else return;
+        if (!range_ || !read_) return;
+        const double value = read_(settings);
         if (value < range_->low || value > range_->high) throw AsifError(range_->error);
     }
 
 private:
-    Option(const char* name, char type, Member member, std::optional<OptionRange> range)
-        : name_(name), type_(type), member_(member), range_(range)
+    using Binder = std::function<void(const Value&, S&)>;
+    using Reader = std::function<double(const S&)>;
+
+    Option(const char* name, char type, Binder bind) : name_(name), type_(type), bind_(std::move(bind)) {}
+    Option(const char* name, char type, Binder bind, Reader read, const std::optional<OptionRange>& range)
+        : name_(name), type_(type), bind_(std::move(bind)), read_(std::move(read)), range_(range)
     {
     }
 
     const char* name_;
     char type_;
-    Member member_;
+    Binder bind_;   // null: accepted and ignored
+    Reader read_;   // numbers only
     std::optional<OptionRange> range_;
 };
 
