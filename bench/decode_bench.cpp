@@ -137,7 +137,7 @@ int main(int argc, char** argv)
         // Conversions on the hot paths, per frame (frames already decoded and cached).
         FramePtr keep = clip->getFrame(0);
         for (const char* function : {"ConvertToRGB32", "ConvertToYUY2"}) {
-            constexpr int kFrames = 24, kRounds = 10; // 24 frames stay in the source's frame cache
+            constexpr int kFrames = 24, kRounds = 10; // 24 frames stay in the environment's frame cache
             for (int n = 0; n < kFrames; ++n) clip->getFrame(n);
             double best = 1e300;
             for (int round = 0; round < kRounds; ++round) {

@@ -84,7 +84,7 @@ ClipPtr openSource(Environment& env, const std::string& source)
         char path[4096] = {0};
         if (std::sscanf(source.c_str(), "raw:%dx%d:%4095[^:]:%d", &w, &h, path, &frames) != 4)
             throw AsifError("bad raw source " + source);
-        return cached(std::make_shared<LoopedRawClip>(path, w, h, frames));
+        return cached(std::make_shared<LoopedRawClip>(path, w, h, frames), env.frameCache());
     }
     return env.call("FFVideoSource", {{"", Value(source)}}).asClip();
 }

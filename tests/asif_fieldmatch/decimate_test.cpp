@@ -221,6 +221,26 @@ TEST(Decimate, RejectsBadArguments)
     expectError({}, testing_support::numberedClip(3, 64, 64, CS_BGR32), "Decimate: input must be YV12 or YUY2");
 }
 
+// Block sizes are checked before they size the difference cells (a block of
+// 1 or 0 made cells of width 0 and divided by it).
+TEST(TDecimate, RejectsBlockSizesBeforeUsingThem)
+{
+    auto clip = blockClip({0, 1, 2});
+    for (int blockx : {0, 1, 3, 4096}) {
+        TDecimateSettings s;
+        s.blockx = blockx;
+        try {
+            TDecimate d(clip, s);
+            ADD_FAILURE() << "no error for blockx " << blockx;
+        } catch (const AsifError& e) {
+            EXPECT_EQ(std::string(e.what()), "TDecimate: blockx must be a power of 2 from 4 to 2048");
+        }
+    }
+    TDecimateSettings s;
+    s.blocky = 1;
+    EXPECT_THROW(TDecimate(clip, s), AsifError);
+}
+
 TEST(TDecimate, OutputFileHoldsEveryInputFrameAndRoundTrips)
 {
     std::vector<int> delta = {0, 40, 2, 50, 60, 70, 80, 1, 90, 50, 3, 20, 30};

@@ -1,3 +1,4 @@
+#include "core/instruction_set.h"
 #include "filters/decimate/difference_kernels.h"
 #include "filters/fieldmatch/field_kernels.h"
 #include "filters/fieldmatch/rebuild_kernels.h"
@@ -35,18 +36,19 @@ std::vector<uint8_t> randomMask(int width, unsigned seed)
 
 TEST(FieldKernels, FastVersionsMatchThePlainOnes)
 {
-    struct RestoreAvx2 {
-        ~RestoreAvx2() { allowAvx2Kernels(true); }
+    struct RestoreLevel {
+        ~RestoreLevel() { capInstructionSet(InstructionSet::AVX2); }
     } restore;
-    for (bool avx2 : {true, false}) {
-    allowAvx2Kernels(avx2);
-    SCOPED_TRACE(avx2 ? "avx2 allowed" : "sse2");
+    for (InstructionSet level : {InstructionSet::AVX2, InstructionSet::SSE2, InstructionSet::Plain}) {
+    capInstructionSet(level);
+    SCOPED_TRACE("instruction set " + std::to_string(int(level)));
+    const FieldKernels k = fieldKernels();
     for (int width : {1, 15, 16, 33, 47, 64, 720, 723}) {
         auto r = randomRows(5, width, unsigned(width));
         auto mask = randomMask(width, 7);
         for (int nt2 : {-1, 0, 20, 200}) {
             std::vector<uint16_t> fast(static_cast<size_t>(width), 3), plain(static_cast<size_t>(width), 3);
-            DeviationSums sums = telecideSampleRow(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
+            DeviationSums sums = k.telecideSampleRow(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
                                                    mask.data(), fast.data(), width, nt2);
             EXPECT_EQ(sums, telecideSampleRowPlain(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
                                                    mask.data(), plain.data(), width, nt2))
@@ -59,7 +61,7 @@ TEST(FieldKernels, FastVersionsMatchThePlainOnes)
         for (int metric : {0, 1})
             for (int cthresh : {-1, 0, 4, 9, 30, 255}) {
                 std::vector<uint8_t> fast(static_cast<size_t>(width)), plain(static_cast<size_t>(width));
-                bool anyFast = combRow(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(), fast.data(),
+                bool anyFast = k.combRow(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(), fast.data(),
                                        width, metric, cthresh);
                 bool anyPlain = combRowPlain(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
                                              plain.data(), width, metric, cthresh);
@@ -68,7 +70,7 @@ TEST(FieldKernels, FastVersionsMatchThePlainOnes)
             }
         for (bool threeTap : {true, false})
             for (int floor : {0, 3, 18, 300})
-                EXPECT_EQ(deviationRow(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(), mask.data(),
+                EXPECT_EQ(k.deviationRow(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(), mask.data(),
                                        width, threeTap, floor),
                           deviationRowPlain(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
                                             mask.data(), width, threeTap, floor))
@@ -77,7 +79,7 @@ TEST(FieldKernels, FastVersionsMatchThePlainOnes)
             std::vector<uint8_t> ones(static_cast<size_t>(width));
             for (int x = 0; x < width; ++x) ones[size_t(x)] = r[0][size_t(x)] & 1;
             std::vector<uint32_t> fast(size_t(width / cell + 2), 1), plain(size_t(width / cell + 2), 1);
-            coherentCells(ones.data(), ones.data(), ones.data(), ones.data(), width, cell, fast.data());
+            k.coherentCells(ones.data(), ones.data(), ones.data(), ones.data(), width, cell, fast.data());
             for (int x = 0; x < width; ++x) plain[size_t(x / cell)] += ones[size_t(x)];
             EXPECT_EQ(fast, plain) << width << " cell " << cell;
         }
@@ -87,15 +89,28 @@ TEST(FieldKernels, FastVersionsMatchThePlainOnes)
 
 TEST(DifferenceKernels, FastSadMatchesThePlainOne)
 {
-    for (int width : {8, 17, 64, 720, 1440, 1443}) {
-        auto r = randomRows(2, width, unsigned(width) + 3);
-        for (int cell : {1, 8, 16, 24, 32, 64})
-            for (ByteSelection sel : {ByteSelection::All, ByteSelection::Even, ByteSelection::Odd}) {
-                std::vector<uint64_t> fast(size_t(width / cell + 2), 5), plain(size_t(width / cell + 2), 5);
-                sadRowCells(r[0].data(), r[1].data(), width, cell, sel, fast.data());
-                sadRowCellsPlain(r[0].data(), r[1].data(), width, cell, sel, plain.data());
-                EXPECT_EQ(fast, plain) << width << " cell " << cell << " sel " << int(sel);
-            }
+    struct RestoreLevel {
+        ~RestoreLevel() { capInstructionSet(InstructionSet::AVX2); }
+    } restore;
+    for (InstructionSet level : {InstructionSet::AVX2, InstructionSet::SSE2, InstructionSet::Plain}) {
+        capInstructionSet(level);
+        const DifferenceKernels k = differenceKernels();
+        for (int width : {8, 17, 64, 720, 1440, 1443}) {
+            auto r = randomRows(2, width, unsigned(width) + 3);
+            for (int cell : {1, 8, 16, 24, 32, 64})
+                for (ByteSelection sel : {ByteSelection::All, ByteSelection::Even, ByteSelection::Odd}) {
+                    std::vector<uint64_t> fast(size_t(width / cell + 2), 5), plain(size_t(width / cell + 2), 5);
+                    k.sadRowCells(r[0].data(), r[1].data(), width, cell, sel, fast.data());
+                    sadRowCellsPlain(r[0].data(), r[1].data(), width, cell, sel, plain.data());
+                    EXPECT_EQ(fast, plain) << int(level) << " " << width << " cell " << cell << " sel " << int(sel);
+                    for (auto [noise, squared] : {std::pair{0, true}, std::pair{3, false}, std::pair{0, false}}) {
+                        std::vector<uint64_t> f(fast.size(), 1), p(fast.size(), 1);
+                        k.differenceRowCells(r[0].data(), r[1].data(), width, cell, sel, noise, squared, f.data());
+                        differenceRowCellsPlain(r[0].data(), r[1].data(), width, cell, sel, noise, squared, p.data());
+                        EXPECT_EQ(f, p) << int(level) << " " << width << " noise " << noise << " squared " << squared;
+                    }
+                }
+        }
     }
 }
 

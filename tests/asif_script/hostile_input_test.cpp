@@ -121,7 +121,7 @@ TEST(HostileScripts, SpliceOfThousandsOfSectionsEvaluates)
 {
     constexpr int sections = 3000, length = 2;
     Environment env;
-    env.setVar("veltovideosource", Value(cached(testing_support::numberedClip(sections * length))));
+    env.setVar("veltovideosource", Value(cached(testing_support::numberedClip(sections * length), env.frameCache())));
     std::string script = "function Preset0(clip c) {\nc\nAssumeBFF()\nreturn last\n}\n"
                          "function Preset1(clip c) {\nc\nAssumeTFF()\nreturn last\n}\n"
                          "PresetClip0=Preset0(veltovideosource)\nPresetClip1=Preset1(veltovideosource)\n";
@@ -143,7 +143,7 @@ TEST(HostileScripts, ThousandsOfFreezeRangesStayShallow)
 {
     // The editor writes one FreezeFrame line per freeze range.
     Environment env;
-    env.setVar("src", Value(cached(testing_support::numberedClip(6000))));
+    env.setVar("src", Value(cached(testing_support::numberedClip(6000), env.frameCache())));
     std::string script = "src\n";
     for (int k = 0; k < 3000; ++k)
         script += "FreezeFrame(" + std::to_string(2 * k) + "," + std::to_string(2 * k) + "," + std::to_string(2 * k + 1) + ")\n";

@@ -99,7 +99,7 @@ Value Environment::call(std::string_view name, const std::vector<Argument>& args
                 result = def.call(Args(&def.params, std::move(bound)), *this);
                 if (t > 0 && result.isClip()) {
                     setChainDepth(name, result.asClip(), written);
-                    result = Value(cached(result.asClip()));
+                    result = Value(cached(result.asClip(), frameCache_));
                 }
                 return true;
             }

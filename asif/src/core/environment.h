@@ -1,5 +1,6 @@
 #pragma once
 #include "core/debug_output.h"
+#include "core/frame_cache.h"
 #include "core/function_table.h"
 #include "core/value.h"
 
@@ -65,6 +66,9 @@ public:
     DebugOutput debugOutput() const { return DebugOutput(debugChannel_); }
     void setDebugSink(AsifDebugSink sink, void* context) { debugChannel_->setSink(sink, context); }
 
+    // Frames kept for the clips built here, under one memory budget.
+    const std::shared_ptr<FrameCache>& frameCache() const { return frameCache_; }
+
 private:
 
     FunctionTable scriptFunctions_;
@@ -76,14 +80,15 @@ private:
     std::deque<std::string> savedStrings_;
     std::vector<void*> pluginHandles_;
     std::shared_ptr<DebugChannel> debugChannel_ = std::make_shared<DebugChannel>();
+    std::shared_ptr<FrameCache> frameCache_ = std::make_shared<FrameCache>();
 };
 
 // The table of every built-in function (filled once).
 const FunctionTable& builtinFunctions();
 
-// Wraps a clip in a small frame cache unless it is one already; the cache
-// keeps the clip's chain depth.
-ClipPtr cached(ClipPtr clip);
+// Puts a clip's frames in `cache` unless the clip is cached already; the
+// cached clip keeps the clip's chain depth.
+ClipPtr cached(ClipPtr clip, std::shared_ptr<FrameCache> cache);
 // The clip behind a frame cache (the clip itself when it has none).
 ClipPtr uncached(const ClipPtr& clip);
 

@@ -100,6 +100,8 @@ Frame::Frame(int width, int height, int32_t pixelType) : width_(width), height_(
     }
 }
 
+size_t Frame::byteSize() const { return bufferBytes(pitch_, rows_, planeCount_); }
+
 Frame::~Frame() { bufferPool().give(buffer_, bufferBytes(pitch_, rows_, planeCount_)); }
 
 int Frame::index(int plane) const

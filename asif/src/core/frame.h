@@ -33,6 +33,8 @@ public:
 
     // Number of planes (1 or 3) and the plane code of index i (0..2).
     int planeCount() const { return planeCount_; }
+    // Memory the frame's pixels take.
+    size_t byteSize() const;
     static int planeCode(int index) { return index == 0 ? PLANAR_Y : index == 1 ? PLANAR_U : PLANAR_V; }
 
 private:

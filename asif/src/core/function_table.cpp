@@ -165,14 +165,30 @@ ClipPtr Args::getClip(std::string_view name) const
 
 void FunctionTable::add(std::string_view name, std::string_view params, NativeFunction fn)
 {
-    functions_[toLower(name)].push_back(FunctionDef{std::string(name), parseParameterString(params), std::move(fn)});
+    functions_[toLower(name)].push_back(FunctionDef{std::string(name), parseParameterString(params), std::move(fn), {}});
+}
+
+void FunctionTable::add(std::string_view name, std::string_view leading, std::vector<OptionInfo> options,
+                        NativeFunction fn)
+{
+    std::string params(leading);
+    for (const OptionInfo& o : options) params += "[" + o.name + "]" + o.type;
+    functions_[toLower(name)].push_back(
+        FunctionDef{std::string(name), parseParameterString(params), std::move(fn), std::move(options)});
+}
+
+std::vector<std::string> FunctionTable::names() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : functions_) names.push_back(entry.first);
+    return names;
 }
 
 void FunctionTable::replace(std::string_view name, std::vector<Parameter> params, NativeFunction fn)
 {
     auto& defs = functions_[toLower(name)];
     defs.clear();
-    defs.push_back(FunctionDef{std::string(name), std::move(params), std::move(fn)});
+    defs.push_back(FunctionDef{std::string(name), std::move(params), std::move(fn), {}});
 }
 
 const std::vector<FunctionDef>* FunctionTable::find(std::string_view name) const

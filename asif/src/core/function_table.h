@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,10 +65,26 @@ private:
 
 using NativeFunction = std::function<Value(const Args& args, Environment& env)>;
 
+// The values a numeric argument may take, and the error when it is outside them.
+struct OptionRange {
+    double low;
+    double high;
+    std::string error;
+};
+
+// A declared argument as seen from outside (see core/options.h).
+struct OptionInfo {
+    std::string name;
+    char type = '.'; // parameter type code
+    bool ignored = false; // accepted for compatibility, no effect
+    std::optional<OptionRange> range;
+};
+
 struct FunctionDef {
     std::string name;
     std::vector<Parameter> params;
     NativeFunction call;
+    std::vector<OptionInfo> options; // the declared arguments, when the function has a table
 };
 
 std::vector<Parameter> parseParameterString(std::string_view params);
@@ -80,10 +97,13 @@ bool bindArguments(const std::vector<Parameter>& params, const std::vector<Argum
 class FunctionTable {
 public:
     void add(std::string_view name, std::string_view params, NativeFunction fn);
+    // A function whose arguments after `leading` are declared in a table.
+    void add(std::string_view name, std::string_view leading, std::vector<OptionInfo> options, NativeFunction fn);
     // Replaces every earlier definition of the name (script functions).
     void replace(std::string_view name, std::vector<Parameter> params, NativeFunction fn);
     const std::vector<FunctionDef>* find(std::string_view name) const;
     bool exists(std::string_view name) const { return find(name) != nullptr; }
+    std::vector<std::string> names() const; // lower-case
 
 private:
     std::map<std::string, std::vector<FunctionDef>, std::less<>> functions_;

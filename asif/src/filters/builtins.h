@@ -1,5 +1,9 @@
 #pragma once
+#include "core/environment.h"
 #include "core/function_table.h"
+#include "core/options.h"
+
+#include <memory>
 
 namespace asif {
 
@@ -14,5 +18,15 @@ void registerFieldMatchFunctions(FunctionTable& table);  // Telecide, TFM, Field
 void registerDecimateFunctions(FunctionTable& table);    // Decimate, TDecimate
 void registerDeinterlaceFunctions(FunctionTable& table); // FieldDeinterlace, TelecideHints, KernelDeint, TDeint, ...
 void registerSceneFunctions(FunctionTable& table);       // SCXvid
+
+// A filter built the usual way: its settings bound from the call by its
+// table (over `start`), printing through the environment's debug output.
+template <typename Filter, typename Settings>
+Value buildFilter(const Args& a, Environment& env, const OptionTable<Settings>& table, Settings start = Settings())
+{
+    Settings s = bindOptions(a, table, std::move(start));
+    s.debugOutput = env.debugOutput();
+    return Value(ClipPtr(std::make_shared<Filter>(a.clip(0), s)));
+}
 
 } // namespace asif

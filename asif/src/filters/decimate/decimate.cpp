@@ -34,9 +34,7 @@ Decimate::Decimate(ClipPtr child, const DecimateSettings& settings)
       difference_(vi_, differenceOptions(settings.quality))
 {
     if (!isYV12(vi_) && !isYUY2(vi_)) throw AsifError("Decimate: input must be YV12 or YUY2");
-    if (s_.cycle < 2 || s_.cycle > 25) throw AsifError("Decimate: cycle out of range (2-25)");
-    if (s_.mode < 0 || s_.mode > 3) throw AsifError("Decimate: mode out of range (0-3)");
-    if (s_.quality < 0 || s_.quality > 3) throw AsifError("Decimate: quality out of range (0-3)");
+    checkRanges(decimateOptions(), s_);
     if (s_.mode == 3 && s_.cycle != 5) throw AsifError("Decimate: mode=3 requires cycle=5");
 
     const int cycles = (inputFrames_ + s_.cycle - 1) / s_.cycle;

@@ -1,8 +1,9 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/options.h"
+#include "core/thread_pool.h"
 #include "filters/decimate/frame_difference.h"
-#include "filters/fieldmatch/parallel.h"
 
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct DecimateSettings {
     bool debug = false;
     DebugOutput debugOutput; // the building environment's
 };
+
+// Decimate's arguments (defined with its registration).
+const OptionTable<DecimateSettings>& decimateOptions();
 
 // Decomb-style decimation: in every cycle of `cycle` frames the frame most
 // like its predecessor is dropped (modes 0, 2, 3) or blended with its
@@ -54,7 +58,7 @@ private:
     std::vector<char> known_, printed_;
     std::vector<int> dropped_;  // per cycle, -1 when not decided
     std::vector<int> override_; // per cycle, -1 when none
-    WorkerPair workers_;
+    TaskBatch workers_;
 };
 
 // Per-sample blend (weightB / 4 of b, the rest of a), rounded.

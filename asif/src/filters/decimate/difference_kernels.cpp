@@ -1,11 +1,8 @@
 #include "filters/decimate/difference_kernels.h"
 
-#include <cstdlib>
-#include <initializer_list>
+#include "core/instruction_set.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstdlib>
 
 namespace asif {
 
@@ -16,13 +13,9 @@ void sadRowCellsPlain(const uint8_t* a, const uint8_t* b, int width, int cellByt
         cells[x / cellBytes] += uint64_t(std::abs(int(a[x]) - int(b[x])));
 }
 
-void differenceRowCells(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, int noise,
-                        bool squared, uint64_t* cells)
+void differenceRowCellsPlain(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select,
+                             int noise, bool squared, uint64_t* cells)
 {
-    if (noise <= 0 && !squared) {
-        sadRowCells(a, b, width, cellBytes, select, cells);
-        return;
-    }
     const int step = select == ByteSelection::All ? 1 : 2;
     for (int x = select == ByteSelection::Odd ? 1 : 0; x < width; x += step) {
         int d = std::abs(int(a[x]) - int(b[x]));
@@ -31,59 +24,11 @@ void differenceRowCells(const uint8_t* a, const uint8_t* b, int width, int cellB
     }
 }
 
-#if defined(__SSE2__)
-
-void sadRowCells(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, uint64_t* cells)
+DifferenceKernels differenceKernels()
 {
-    if (cellBytes % 8 != 0) {
-        sadRowCellsPlain(a, b, width, cellBytes, select, cells);
-        return;
-    }
-    // psadbw sums each 8-byte half; a cell is a whole number of halves.
-    const __m128i keep = select == ByteSelection::Even  ? _mm_set1_epi16(0x00FF)
-                         : select == ByteSelection::Odd ? _mm_set1_epi16(int16_t(0xFF00))
-                                                        : _mm_set1_epi8(-1);
-    int x = 0;
-    if (cellBytes % 16 == 0) {
-        for (uint64_t* cell = cells; x + cellBytes <= width; x += cellBytes, ++cell) {
-            __m128i acc = _mm_setzero_si128();
-            for (int k = 0; k < cellBytes; k += 16) {
-                __m128i va = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x + k)), keep);
-                __m128i vb = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x + k)), keep);
-                acc = _mm_add_epi64(acc, _mm_sad_epu8(va, vb));
-            }
-            *cell += uint64_t(_mm_cvtsi128_si64(acc)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
-        }
-    } else {
-        const int halvesPerCell = cellBytes / 8;
-        int half = 0;
-        uint64_t* cell = cells;
-        for (; x + 16 <= width; x += 16) {
-            __m128i va = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)), keep);
-            __m128i vb = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)), keep);
-            __m128i sad = _mm_sad_epu8(va, vb);
-            for (uint64_t part : {uint64_t(_mm_cvtsi128_si64(sad)), uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sad, sad)))}) {
-                *cell += part;
-                if (++half == halvesPerCell) {
-                    half = 0;
-                    ++cell;
-                }
-            }
-        }
-    }
-    for (; x < width; ++x) {
-        bool counted = select == ByteSelection::All || (x & 1) == (select == ByteSelection::Odd ? 1 : 0);
-        if (counted) cells[x / cellBytes] += uint64_t(std::abs(int(a[x]) - int(b[x])));
-    }
+    if (instructionSet() >= InstructionSet::SSE2)
+        if (const DifferenceKernels* sse2 = sse2DifferenceKernels()) return *sse2;
+    return {sadRowCellsPlain, differenceRowCellsPlain};
 }
-
-#else
-
-void sadRowCells(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, uint64_t* cells)
-{
-    sadRowCellsPlain(a, b, width, cellBytes, select, cells);
-}
-
-#endif
 
 } // namespace asif

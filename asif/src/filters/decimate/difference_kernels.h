@@ -8,12 +8,24 @@ enum class ByteSelection { All, Even, Odd };
 
 // Adds the sum of absolute differences of two rows to per-cell totals:
 // bytes [k * cellBytes, (k + 1) * cellBytes) go to cells[k]. `select` picks the bytes that count. The last cell may be partial.
-void sadRowCells(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, uint64_t* cells);
 void sadRowCellsPlain(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, uint64_t* cells);
 
 // The same with differences at or below `noise` ignored and, with squared,
 // squared differences summed instead.
-void differenceRowCells(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, int noise,
-                        bool squared, uint64_t* cells);
+void differenceRowCellsPlain(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select,
+                             int noise, bool squared, uint64_t* cells);
+
+// The kernels for one instruction set (the plain ones above define the results).
+struct DifferenceKernels {
+    void (*sadRowCells)(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select,
+                        uint64_t* cells);
+    void (*differenceRowCells)(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select,
+                               int noise, bool squared, uint64_t* cells);
+};
+
+// The fastest kernels for instructionSet(); a filter takes them once, when it is built.
+DifferenceKernels differenceKernels();
+// The SSE2 ones, in their own file; null when this build has none.
+const DifferenceKernels* sse2DifferenceKernels();
 
 } // namespace asif

@@ -40,6 +40,7 @@ private:
         bool luma;
     };
     Options o_;
+    DifferenceKernels kernels_ = differenceKernels();
     int columns_ = 0, rows_ = 0;
     double cellMaximum_ = 1;
     std::vector<Pass> passes_;

@@ -1,59 +1,79 @@
 #include "core/environment.h"
+#include "core/options.h"
 #include "filters/builtins.h"
 #include "filters/decimate/decimate.h"
 #include "filters/decimate/tdecimate.h"
 
 namespace asif {
 
-namespace {
-Value makeDecimate(const Args& a, Environment& env)
+const OptionTable<DecimateSettings>& decimateOptions()
 {
-    DecimateSettings s;
-    s.cycle = a.getInt("cycle", s.cycle);
-    s.mode = a.getInt("mode", s.mode);
-    s.threshold = a.getFloat("threshold", float(s.threshold));
-    s.threshold2 = a.getFloat("threshold2", float(s.threshold2));
-    s.quality = a.getInt("quality", s.quality);
-    s.ovr = a.getString("ovr", "");
-    s.show = a.getBool("show", s.show);
-    s.debug = a.getBool("debug", s.debug);
-    s.debugOutput = env.debugOutput();
-    return Value(ClipPtr(std::make_shared<Decimate>(a.clip(0), s)));
+    using S = DecimateSettings;
+    static const OptionTable<S> table = {
+        {"cycle", &S::cycle, OptionRange{2, 25, "Decimate: cycle out of range (2-25)"}},
+        {"mode", &S::mode, OptionRange{0, 3, "Decimate: mode out of range (0-3)"}},
+        {"threshold", &S::threshold},
+        {"threshold2", &S::threshold2},
+        {"quality", &S::quality, OptionRange{0, 3, "Decimate: quality out of range (0-3)"}},
+        {"ovr", &S::ovr},
+        {"show", &S::show},
+        {"debug", &S::debug},
+    };
+    return table;
 }
 
-Value makeTDecimate(const Args& a, Environment& env)
+const OptionTable<TDecimateSettings>& tdecimateOptions()
 {
-    TDecimateSettings s;
-    s.mode = a.getInt("mode", s.mode);
-    s.cycleR = a.getInt("cycleR", s.cycleR);
-    s.cycle = a.getInt("cycle", s.cycle);
-    s.dupThresh = a.getFloat("dupThresh", float(s.dupThresh));
-    s.hybrid = a.getInt("hybrid", s.hybrid);
-    s.ovr = a.getString("ovr", "");
-    s.output = a.getString("output", "");
-    s.nt = a.getInt("nt", s.nt);
-    s.blockx = a.getInt("blockx", s.blockx);
-    s.blocky = a.getInt("blocky", s.blocky);
-    s.debug = a.getBool("debug", s.debug);
-    s.debugOutput = env.debugOutput();
-    s.display = a.getBool("display", s.display);
-    s.chroma = a.getBool("chroma", s.chroma);
-    s.ssd = a.getBool("ssd", s.ssd);
-    return Value(ClipPtr(std::make_shared<TDecimate>(a.clip(0), s)));
+    using S = TDecimateSettings;
+    static const OptionTable<S> table = {
+        {"mode", &S::mode},
+        {"cycleR", &S::cycleR},
+        {"cycle", &S::cycle, OptionRange{2, kNoUpperLimit, "TDecimate: cycle must be at least 2"}},
+        Option<S>::ignored("rate", 'f'),
+        {"dupThresh", &S::dupThresh},
+        Option<S>::ignored("vidThresh", 'f'),
+        Option<S>::ignored("sceneThresh", 'f'),
+        {"hybrid", &S::hybrid, OptionRange{0, 0, "TDecimate: hybrid modes are not supported (use hybrid=0)"}},
+        Option<S>::ignored("vidDetect", 'i'),
+        Option<S>::ignored("conCycle", 'i'),
+        Option<S>::ignored("conCycleTP", 'i'),
+        {"ovr", &S::ovr},
+        {"output", &S::output},
+        Option<S>::ignored("input", 's'),
+        Option<S>::ignored("tfmIn", 's'),
+        Option<S>::ignored("mkvOut", 's'),
+        {"nt", &S::nt, OptionRange{0, kNoUpperLimit, "TDecimate: nt must be at least 0"}},
+        {"blockx", &S::blockx},
+        {"blocky", &S::blocky},
+        {"debug", &S::debug},
+        {"display", &S::display},
+        Option<S>::ignored("vfrDec", 'i'),
+        Option<S>::ignored("batch", 'b'),
+        Option<S>::ignored("tcfv1", 'b'),
+        Option<S>::ignored("se", 'b'),
+        {"chroma", &S::chroma},
+        Option<S>::ignored("exPP", 'b'),
+        Option<S>::ignored("maxndl", 'i'),
+        Option<S>::ignored("m2PA", 'b'),
+        Option<S>::ignored("denoise", 'b'),
+        Option<S>::ignored("noblend", 'b'),
+        {"ssd", &S::ssd},
+        Option<S>::ignored("hint", 'b'),
+        Option<S>::ignored("clip2", 'c'),
+        Option<S>::ignored("sdlim", 'i'),
+        Option<S>::ignored("opt", 'i'),
+    };
+    return table;
 }
-} // namespace
 
 void registerDecimateFunctions(FunctionTable& table)
 {
-    table.add("Decimate", "c[cycle]i[mode]i[threshold]f[threshold2]f[quality]i[ovr]s[show]b[debug]b", makeDecimate);
-    // Accepted for compatibility; the arguments after "chroma" that the engine
-    // does not act on are read but have no effect (see TDecimateSettings).
-    table.add("TDecimate",
-              "c[mode]i[cycleR]i[cycle]i[rate]f[dupThresh]f[vidThresh]f[sceneThresh]f[hybrid]i[vidDetect]i"
-              "[conCycle]i[conCycleTP]i[ovr]s[output]s[input]s[tfmIn]s[mkvOut]s[nt]i[blockx]i[blocky]i[debug]b"
-              "[display]b[vfrDec]i[batch]b[tcfv1]b[se]b[chroma]b[exPP]b[maxndl]i[m2PA]b[denoise]b[noblend]b"
-              "[ssd]b[hint]b[clip2]c[sdlim]i[opt]i",
-              makeTDecimate);
+    table.add("Decimate", "c", optionInfos(decimateOptions()), [](const Args& a, Environment& env) {
+        return buildFilter<Decimate>(a, env, decimateOptions());
+    });
+    table.add("TDecimate", "c", optionInfos(tdecimateOptions()), [](const Args& a, Environment& env) {
+        return buildFilter<TDecimate>(a, env, tdecimateOptions());
+    });
 }
 
 } // namespace asif

@@ -14,6 +14,21 @@ namespace asif {
 namespace {
 bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
+// The settings, when they are valid for the clip (checked before the block sizes are used).
+const TDecimateSettings& checked(const TDecimateSettings& s, const VideoInfo& vi)
+{
+    if (!isYV12(vi) && !isYUY2(vi)) throw AsifError("TDecimate: YV12 and YUY2 data only");
+    if (s.mode != 0 && s.mode != 1)
+        throw AsifError("TDecimate: mode " + std::to_string(s.mode) + " is not supported (use 0 or 1)");
+    checkRanges(tdecimateOptions(), s);
+    if (s.cycleR < 1 || s.cycleR >= s.cycle) throw AsifError("TDecimate: cycleR must be at least 1 and less than cycle");
+    if (!isPowerOfTwo(s.blockx) || s.blockx < 4 || s.blockx > 2048)
+        throw AsifError("TDecimate: blockx must be a power of 2 from 4 to 2048");
+    if (!isPowerOfTwo(s.blocky) || s.blocky < 4 || s.blocky > 2048)
+        throw AsifError("TDecimate: blocky must be a power of 2 from 4 to 2048");
+    return s;
+}
+
 FrameDifference::Options differenceOptions(const TDecimateSettings& s)
 {
     FrameDifference::Options o;
@@ -34,20 +49,10 @@ std::string percentText(double v)
 } // namespace
 
 TDecimate::TDecimate(ClipPtr child, const TDecimateSettings& settings)
-    : FilterClip(std::move(child)), s_(settings), inputFrames_(vi_.num_frames), keptPerCycle_(settings.cycle - settings.cycleR),
-      difference_(vi_, differenceOptions(settings)), windowMaximum_(4 * difference_.cellMaximum())
+    : FilterClip(std::move(child)), s_(checked(settings, vi_)), inputFrames_(vi_.num_frames),
+      keptPerCycle_(settings.cycle - settings.cycleR), difference_(vi_, differenceOptions(settings)),
+      windowMaximum_(4 * difference_.cellMaximum())
 {
-    if (!isYV12(vi_) && !isYUY2(vi_)) throw AsifError("TDecimate: YV12 and YUY2 data only");
-    if (s_.mode != 0 && s_.mode != 1)
-        throw AsifError("TDecimate: mode " + std::to_string(s_.mode) + " is not supported (use 0 or 1)");
-    if (s_.hybrid != 0) throw AsifError("TDecimate: hybrid modes are not supported (use hybrid=0)");
-    if (s_.cycle < 2) throw AsifError("TDecimate: cycle must be at least 2");
-    if (s_.cycleR < 1 || s_.cycleR >= s_.cycle) throw AsifError("TDecimate: cycleR must be at least 1 and less than cycle");
-    if (!isPowerOfTwo(s_.blockx) || s_.blockx < 4 || s_.blockx > 2048)
-        throw AsifError("TDecimate: blockx must be a power of 2 from 4 to 2048");
-    if (!isPowerOfTwo(s_.blocky) || s_.blocky < 4 || s_.blocky > 2048)
-        throw AsifError("TDecimate: blocky must be a power of 2 from 4 to 2048");
-    if (s_.nt < 0) throw AsifError("TDecimate: nt must be at least 0");
     if (!s_.output.empty() && !canCreateFile(s_.output))
         throw AsifError("TDecimate: can't create Output file " + s_.output);
 

@@ -1,8 +1,9 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/options.h"
+#include "core/thread_pool.h"
 #include "filters/decimate/frame_difference.h"
-#include "filters/fieldmatch/parallel.h"
 
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ struct TDecimateSettings {
     bool chroma = true;
     bool ssd = false;
 };
+
+// TDecimate's arguments (defined with its registration), including the
+// classic ones accepted and ignored.
+const OptionTable<TDecimateSettings>& tdecimateOptions();
 
 // TIVTC-style decimation: drops cycleR frames of every cycle (mode 0: the
 // ones most like their predecessors; mode 1: from the longest runs of
@@ -71,7 +76,7 @@ private:
     std::vector<std::vector<int>> kept_;
     std::vector<char> decided_;
     bool outputDirty_ = false;
-    WorkerPair workers_;
+    TaskBatch workers_;
 };
 
 } // namespace asif

@@ -1,10 +1,11 @@
 #pragma once
 #include "core/clip.h"
 #include "core/frame.h"
+#include "core/thread_pool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 namespace asif::deint {
 
@@ -46,20 +47,22 @@ void copyField(const Frame& src, Frame& dst, bool top);
 // Keeps the hint of `src` (Decomb or TFM) on `dst`.
 void carryHint(const Frame& src, Frame& dst);
 
-// Runs work(first, last) over rows [0, count): the upper half on a second
-// thread when the job is big enough to pay for it.
+// Runs work(first, last) over rows [0, count), split in bands over the
+// engine's thread pool when the job is big enough to pay for it.
 template <typename Work>
 void forRowBands(int count, int64_t bytesPerRow, Work&& work)
 {
-    constexpr int64_t kMinBytesForThreads = 64 * 1024;
-    if (count < 16 || count * bytesPerRow < kMinBytesForThreads || std::thread::hardware_concurrency() < 2) {
+    constexpr int64_t kMinBytesPerBand = 32 * 1024;
+    ThreadPool& pool = ThreadPool::shared();
+    const int bands = count < 16 ? 1
+                                 : int(std::min<int64_t>({pool.parallelism(), count / 8,
+                                                          count * bytesPerRow / kMinBytesPerBand}));
+    if (bands < 2) {
         work(0, count);
         return;
     }
-    int half = count / 2;
-    std::thread upper([&] { work(half, count); });
-    work(0, half);
-    upper.join();
+    auto edge = [&](int b) { return int(int64_t(count) * b / bands); };
+    pool.run(bands, [&](int b) { work(edge(b), edge(b + 1)); });
 }
 
 // Number of rows of the rebuilt field in a plane of `height` rows.

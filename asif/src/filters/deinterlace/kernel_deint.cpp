@@ -15,8 +15,7 @@ KernelDeintClip::KernelDeintClip(ClipPtr child, KernelDeintOptions options)
     : FilterClip(std::move(child)), opt_(std::move(options))
 {
     requireYV12OrYUY2(vi_, opt_.name);
-    if (opt_.order != 0 && opt_.order != 1) throw AsifError(opt_.name + ": order must be 0 or 1");
-    if (opt_.threshold < 0 || opt_.threshold > 255) throw AsifError(opt_.name + ": threshold must be 0 to 255");
+    checkRanges(kernelDeintOptions(opt_.name), opt_);
 }
 
 FramePtr KernelDeintClip::frame(int n)

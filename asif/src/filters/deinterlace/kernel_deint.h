@@ -1,8 +1,10 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/options.h"
 
 #include <string>
+#include <string_view>
 
 namespace asif::deint {
 
@@ -23,6 +25,9 @@ struct KernelDeintOptions {
     bool debug = false;
     DebugOutput debugOutput; // the building environment's
 };
+
+// The arguments of KernelDeint or LeakKernelDeint (defined with their registration).
+const OptionTable<KernelDeintOptions>& kernelDeintOptions(std::string_view name);
 
 class KernelDeintClip : public FilterClip {
 public:

@@ -1,5 +1,6 @@
 #include "core/environment.h"
 #include "core/error.h"
+#include "core/options.h"
 #include "filters/builtins.h"
 #include "filters/deinterlace/edge_deint.h"
 #include "filters/deinterlace/field_deinterlace.h"
@@ -7,37 +8,132 @@
 #include "filters/deinterlace/tdeint.h"
 #include "filters/deinterlace/telecide_hints.h"
 
+#include <map>
+
 namespace asif {
+
+namespace deint {
+
+const OptionTable<KernelDeintOptions>& kernelDeintOptions(std::string_view name)
+{
+    using S = KernelDeintOptions;
+    auto tableFor = [](const std::string& n, bool leak) {
+        OptionTable<S> t = {
+            {"order", &S::order, OptionRange{0, 1, n + ": order must be 0 or 1"}},
+            {"threshold", &S::threshold, OptionRange{0, 255, n + ": threshold must be 0 to 255"}},
+            {"sharp", &S::sharp},
+            {"twoway", &S::twoway},
+            {"map", &S::map},
+        };
+        if (leak) t.push_back({"linked", &S::linked});
+        t.push_back({"debug", &S::debug});
+        return t;
+    };
+    static const OptionTable<S> plain = tableFor("KernelDeint", false), leak = tableFor("LeakKernelDeint", true);
+    return name == "LeakKernelDeint" ? leak : plain;
+}
+
+const OptionTable<TDeintOptions>& tdeintOptions()
+{
+    using S = TDeintOptions;
+    static const OptionTable<S> table = {
+        {"mode", &S::mode, OptionRange{0, 1, "TDeint: mode must be 0 or 1"}},
+        {"order", &S::order, OptionRange{-1, 1, "TDeint: order must be -1, 0 or 1"}},
+        {"field", &S::field, OptionRange{-1, 1, "TDeint: field must be -1, 0 or 1"}},
+        {"mthreshL", &S::mthreshL, OptionRange{0, 255, "TDeint: mthreshL and mthreshC must be 0 to 255"}},
+        {"mthreshC", &S::mthreshC, OptionRange{0, 255, "TDeint: mthreshL and mthreshC must be 0 to 255"}},
+        {"map", &S::map},
+        {"type", &S::type, OptionRange{0, 5, "TDeint: type must be 0 to 5"}},
+        {"debug", &S::debug},
+        {"sharp", &S::sharp},
+        {"hints", &S::hints},
+        {"clip2", &S::clip2},
+        {"full", &S::full},
+        {"cthresh", &S::cthresh},
+        {"chroma", &S::chroma},
+        {"MI", &S::mi},
+        {"blockx", &S::blockx},
+        {"blocky", &S::blocky},
+    };
+    return table;
+}
+
+} // namespace deint
 
 namespace {
 
 using namespace deint;
 
+const OptionTable<FieldDeinterlaceOptions>& fieldDeinterlaceOptions()
+{
+    using S = FieldDeinterlaceOptions;
+    static const OptionTable<S> table = {
+        {"full", &S::full},     {"threshold", &S::threshold}, {"dthreshold", &S::dthreshold},
+        {"map", &S::map},       {"blend", &S::blend},         {"chroma", &S::chroma},
+        {"ovr", &S::ovr},       {"show", &S::show},           {"debug", &S::debug},
+    };
+    return table;
+}
+
+struct TelecideHintsArgs {
+    ClipPtr cleanclip, unknownclip;
+};
+
+const OptionTable<TelecideHintsArgs>& telecideHintsOptions()
+{
+    using S = TelecideHintsArgs;
+    static const OptionTable<S> table = {{"cleanclip", &S::cleanclip}, {"unknownclip", &S::unknownclip}};
+    return table;
+}
+
+// SangNom: order 0 keeps the bottom field, 1 the top field, 2 doubles the rate.
+struct SangNomArgs {
+    int order = 1;
+    int aa = 48;
+};
+
+const OptionTable<SangNomArgs>& sangNomOptions()
+{
+    using S = SangNomArgs;
+    static const OptionTable<S> table = {
+        {"order", &S::order, OptionRange{0, 2, "SangNom: order must be 0, 1 or 2"}},
+        {"aa", &S::aa, OptionRange{0, 128, "SangNom: aa must be 0 to 128"}},
+    };
+    return table;
+}
+
+// The names served by the edge-directed interpolator without SangNom's
+// arguments. `field` as in NNEDI3: -1 from parity, 0 keep bottom, 1 keep top,
+// -2 double rate from parity, 2 double rate bottom first, 3 double rate top first.
+struct EdgeArgs {
+    int field = -1;
+};
+
+const OptionTable<EdgeArgs>& edgeOptions(const std::string& name)
+{
+    static const std::map<std::string, OptionTable<EdgeArgs>> tables = [] {
+        std::map<std::string, OptionTable<EdgeArgs>> t;
+        for (const char* n : {"NNEDI", "NNEDI2", "NNEDI3", "EEDI3"})
+            t[n] = {{"field", &EdgeArgs::field, OptionRange{-2, 3, std::string(n) + ": field must be -2 to 3"}}};
+        return t;
+    }();
+    return tables.at(name);
+}
+
 Value kernelDeint(const Args& a, Environment& env, const std::string& name, bool leak)
 {
     if (!a.has("order")) throw AsifError(name + ": order must be given (0 = bottom field first, 1 = top field first)");
-    KernelDeintOptions o;
-    o.name = name;
-    o.order = a.getInt("order", 1);
-    o.threshold = a.getInt("threshold", 10);
-    o.sharp = a.getBool("sharp", false);
-    o.twoway = a.getBool("twoway", false);
-    o.map = a.getBool("map", false);
-    o.linked = leak && a.getBool("linked", true);
-    o.debug = a.getBool("debug", false);
-    o.debugOutput = env.debugOutput();
-    return Value(ClipPtr(std::make_shared<KernelDeintClip>(a.clip(0), o)));
+    KernelDeintOptions start;
+    start.name = name;
+    start.linked = leak;
+    return buildFilter<KernelDeintClip>(a, env, kernelDeintOptions(name), start);
 }
 
-// The names served by the edge-directed interpolator. `field` as in NNEDI3:
-// -1 from parity, 0 keep bottom, 1 keep top, -2 double rate from parity,
-// 2 double rate bottom first, 3 double rate top first.
 Value edgeDeint(const Args& a, const std::string& name, int field, int aa)
 {
     EdgeDeintOptions o;
     o.name = name;
     o.aa = aa;
-    if (field < -2 || field > 3) throw AsifError(name + ": field must be -2 to 3");
     o.doubleRate = field == -2 || field >= 2;
     o.firstField = field == 2 ? 0 : field == 3 ? 1 : -1;
     o.field = o.doubleRate ? -1 : field;
@@ -48,69 +144,35 @@ Value edgeDeint(const Args& a, const std::string& name, int field, int aa)
 
 void registerDeinterlaceFunctions(FunctionTable& table)
 {
-    table.add("FieldDeinterlace", "c[full]b[threshold]i[dthreshold]i[map]b[blend]b[chroma]b[ovr]s[show]b[debug]b",
-              [](const Args& a, Environment& env) -> Value {
-                  FieldDeinterlaceOptions o;
-                  o.full = a.getBool("full", true);
-                  o.threshold = a.getInt("threshold", 20);
-                  o.dthreshold = a.getInt("dthreshold", 7);
-                  o.map = a.getBool("map", false);
-                  o.blend = a.getBool("blend", true);
-                  o.chroma = a.getBool("chroma", false);
-                  o.ovr = a.getString("ovr", "");
-                  o.show = a.getBool("show", false);
-                  o.debug = a.getBool("debug", false);
-                  o.debugOutput = env.debugOutput();
-                  return Value(ClipPtr(std::make_shared<FieldDeinterlaceClip>(a.clip(0), o)));
-              });
-
-    table.add("TelecideHints", "cc[cleanclip]c[unknownclip]c", [](const Args& a, Environment&) -> Value {
-        return Value(ClipPtr(std::make_shared<TelecideHintsClip>(a.clip(0), a.clip(1), a.getClip("cleanclip"),
-                                                                 a.getClip("unknownclip"))));
+    table.add("FieldDeinterlace", "c", optionInfos(fieldDeinterlaceOptions()), [](const Args& a, Environment& env) {
+        return buildFilter<FieldDeinterlaceClip>(a, env, fieldDeinterlaceOptions());
     });
 
-    table.add("KernelDeint", "c[order]i[threshold]i[sharp]b[twoway]b[map]b[debug]b",
+    table.add("TelecideHints", "cc", optionInfos(telecideHintsOptions()), [](const Args& a, Environment&) {
+        TelecideHintsArgs h = bindOptions(a, telecideHintsOptions());
+        return Value(ClipPtr(std::make_shared<TelecideHintsClip>(a.clip(0), a.clip(1), h.cleanclip, h.unknownclip)));
+    });
+
+    table.add("KernelDeint", "c", optionInfos(kernelDeintOptions("KernelDeint")),
               [](const Args& a, Environment& env) { return kernelDeint(a, env, "KernelDeint", false); });
-    table.add("LeakKernelDeint", "c[order]i[threshold]i[sharp]b[twoway]b[map]b[linked]b[debug]b",
+    table.add("LeakKernelDeint", "c", optionInfos(kernelDeintOptions("LeakKernelDeint")),
               [](const Args& a, Environment& env) { return kernelDeint(a, env, "LeakKernelDeint", true); });
 
-    table.add("TDeint",
-              "c[mode]i[order]i[field]i[mthreshL]i[mthreshC]i[map]i[type]i[debug]b[sharp]b[hints]b[clip2]c[full]b"
-              "[cthresh]i[chroma]b[MI]i[blockx]i[blocky]i",
-              [](const Args& a, Environment& env) -> Value {
-                  TDeintOptions o;
-                  o.mode = a.getInt("mode", 0);
-                  o.order = a.getInt("order", -1);
-                  o.field = a.getInt("field", -1);
-                  o.mthreshL = a.getInt("mthreshL", 6);
-                  o.mthreshC = a.getInt("mthreshC", 6);
-                  o.map = a.getInt("map", 0);
-                  o.type = a.getInt("type", 2);
-                  o.debug = a.getBool("debug", false);
-                  o.debugOutput = env.debugOutput();
-                  o.sharp = a.getBool("sharp", true);
-                  o.hints = a.getBool("hints", false);
-                  o.clip2 = a.getClip("clip2");
-                  o.full = a.getBool("full", true);
-                  o.cthresh = a.getInt("cthresh", 6);
-                  o.chroma = a.getBool("chroma", false);
-                  o.mi = a.getInt("MI", 64);
-                  o.blockx = a.getInt("blockx", 16);
-                  o.blocky = a.getInt("blocky", 16);
-                  return Value(ClipPtr(std::make_shared<TDeintClip>(a.clip(0), o)));
-              });
+    table.add("TDeint", "c", optionInfos(tdeintOptions()),
+              [](const Args& a, Environment& env) { return buildFilter<TDeintClip>(a, env, tdeintOptions()); });
 
-    // SangNom: order 0 keeps the bottom field, 1 the top field, 2 doubles the rate.
-    table.add("SangNom", "c[order]i[aa]i", [](const Args& a, Environment&) -> Value {
-        int order = a.getInt("order", 1);
-        int aa = a.getInt("aa", 48);
-        if (order < 0 || order > 2) throw AsifError("SangNom: order must be 0, 1 or 2");
-        if (aa < 0 || aa > 128) throw AsifError("SangNom: aa must be 0 to 128");
-        return edgeDeint(a, "SangNom", order == 2 ? -2 : order, aa);
+    table.add("SangNom", "c", optionInfos(sangNomOptions()), [](const Args& a, Environment&) {
+        SangNomArgs s = bindOptions(a, sangNomOptions());
+        checkRanges(sangNomOptions(), s);
+        return edgeDeint(a, "SangNom", s.order == 2 ? -2 : s.order, s.aa);
     });
     for (const char* name : {"NNEDI", "NNEDI2", "NNEDI3", "EEDI3"}) {
         std::string n = name;
-        table.add(name, "c[field]i", [n](const Args& a, Environment&) { return edgeDeint(a, n, a.getInt("field", -1), 0); });
+        table.add(name, "c", optionInfos(edgeOptions(n)), [n](const Args& a, Environment&) {
+            EdgeArgs e = bindOptions(a, edgeOptions(n));
+            checkRanges(edgeOptions(n), e);
+            return edgeDeint(a, n, e.field, 0);
+        });
     }
 }
 

@@ -23,12 +23,7 @@ TDeintClip::TDeintClip(ClipPtr child, TDeintOptions options)
     : FilterClip(std::move(child)), opt_(std::move(options))
 {
     requireYV12OrYUY2(vi_, kName);
-    if (opt_.mode != 0 && opt_.mode != 1) throw AsifError("TDeint: mode must be 0 or 1");
-    if (opt_.order < -1 || opt_.order > 1) throw AsifError("TDeint: order must be -1, 0 or 1");
-    if (opt_.field < -1 || opt_.field > 1) throw AsifError("TDeint: field must be -1, 0 or 1");
-    if (opt_.type < 0 || opt_.type > 5) throw AsifError("TDeint: type must be 0 to 5");
-    if (opt_.mthreshL < 0 || opt_.mthreshL > 255 || opt_.mthreshC < 0 || opt_.mthreshC > 255)
-        throw AsifError("TDeint: mthreshL and mthreshC must be 0 to 255");
+    checkRanges(tdeintOptions(), opt_);
     source_ = opt_.clip2 ? opt_.clip2 : child_;
     if (opt_.clip2) {
         const VideoInfo& v2 = opt_.clip2->vi();

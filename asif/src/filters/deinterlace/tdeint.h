@@ -1,6 +1,7 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/options.h"
 
 namespace asif::deint {
 
@@ -32,6 +33,9 @@ struct TDeintOptions {
     bool debug = false;
     DebugOutput debugOutput; // the building environment's
 };
+
+// TDeint's arguments (defined with its registration).
+const OptionTable<TDeintOptions>& tdeintOptions();
 
 class TDeintClip : public FilterClip {
 public:

@@ -25,8 +25,8 @@ const FieldCadence::Changes& FieldCadence::changesOf(int f)
     uint64_t sums[2] = {0, 0}; // top, bottom
     for (int y = 0; y < rows; ++y) {
         uint64_t sum = 0;
-        sadRowCells(cur->read(0) + ptrdiff_t(y) * cur->pitch(0), prev->read(0) + ptrdiff_t(y) * prev->pitch(0), bytes,
-                    bytes, luma, &sum);
+        kernels_.sadRowCells(cur->read(0) + ptrdiff_t(y) * cur->pitch(0), prev->read(0) + ptrdiff_t(y) * prev->pitch(0),
+                             bytes, bytes, luma, &sum);
         sums[y & 1] += sum;
     }
     c.first = int64_t(tff_ ? sums[0] : sums[1]);

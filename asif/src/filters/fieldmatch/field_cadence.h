@@ -1,5 +1,6 @@
 #pragma once
 #include "core/clip.h"
+#include "filters/decimate/difference_kernels.h"
 
 #include <cstdint>
 #include <map>
@@ -41,6 +42,7 @@ private:
     ClipPtr clip_;
     bool tff_;
     std::map<int, Changes> changes_;
+    DifferenceKernels kernels_ = differenceKernels();
 };
 
 } // namespace asif

@@ -3,9 +3,6 @@
 
 namespace asif {
 
-// Lets tests compare the SSE2 versions too: false keeps the AVX2 versions unused.
-void allowAvx2Kernels(bool allowed);
-
 // A row's deviations: the sum of those counted (above a noise floor) and of all.
 struct DeviationSums {
     int64_t counted = 0;
@@ -20,16 +17,14 @@ struct DeviationSums {
 };
 
 // Row kernels shared by the field matchers. Rows are byte arrays of `width`
-// samples; masks hold 0 or 0xFF per column. Every kernel has a plain version
-// (suffix Plain) that defines its result; the default one may use SIMD.
+// samples; masks hold 0 or 0xFF per column. The plain versions (suffix Plain)
+// define the results; fieldKernels() gives the fastest ones the processor runs.
 
 // Telecide sample: kept-field rows t0, t2, t4 and the other field's rows b1,
 // b3 between them. Sums |2(t0 + t2 + t4) - 3(b1 + b3)| over masked columns,
 // counted where it exceeds twiceNt. When combCount is
 // given, adds per masked column the number (0..2) of b1, b3 that lie more
 // than 4 above or below both kept neighbours.
-DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
-                          const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt);
 DeviationSums telecideSampleRowPlain(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
                                const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt);
 
@@ -38,22 +33,34 @@ DeviationSums telecideSampleRowPlain(const uint8_t* t0, const uint8_t* b1, const
 // c - d exceed cthresh with the same sign and |a + 4c + e - 3(b + d)| >
 // 6 cthresh; metric 1: (b - c)(d - c) > cthresh^2. cthresh < 0 marks all.
 // Writes 1 (combed) or 0 per column; returns whether any column is combed.
-bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
-             uint8_t* out, int width, int metric, int cthresh);
 bool combRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                   uint8_t* out, int width, int metric, int cthresh);
 
 // How badly centre row c fits between b and d: sum over masked columns of
 // |c - avg(b, d)| with the average rounded up (threeTap) or of
 // |a + 4c + e - 3(b + d)|, counted where above floor.
-DeviationSums deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
-                     const uint8_t* mask, int width, bool threeTap, int floor);
 DeviationSums deviationRowPlain(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
                           const uint8_t* e, const uint8_t* mask, int width, bool threeTap, int floor);
 
 // Counts the combed samples of a row that have combed vertical neighbours
 // (mid & above & below & mask) per cell of cellBytes columns into cells.
-void coherentCells(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask, int width,
-                   int cellBytes, uint32_t* cells);
+void coherentCellsPlain(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask,
+                        int width, int cellBytes, uint32_t* cells);
+
+// The kernels for one instruction set.
+struct FieldKernels {
+    DeviationSums (*telecideSampleRow)(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
+                                       const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width,
+                                       int twiceNt);
+    bool (*combRow)(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+                    uint8_t* out, int width, int metric, int cthresh);
+    DeviationSums (*deviationRow)(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+                                  const uint8_t* e, const uint8_t* mask, int width, bool threeTap, int floor);
+    void (*coherentCells)(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask,
+                          int width, int cellBytes, uint32_t* cells);
+};
+
+// The fastest kernels for instructionSet(); a filter takes them once, when it is built.
+FieldKernels fieldKernels();
 
 } // namespace asif

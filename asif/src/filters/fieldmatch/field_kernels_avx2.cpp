@@ -1,13 +1,14 @@
-#include "filters/fieldmatch/field_kernels_avx2.h"
-
+// AVX2 versions of the hot field kernels (contracts in field_kernels.h), for
+// processors that have AVX2; widths are any size.
 #include "filters/fieldmatch/field_kernels.h"
+#include "filters/fieldmatch/field_kernels_simd.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define ASIF_AVX2 __attribute__((target("avx2")))
 #endif
 
-namespace asif::avx2 {
+namespace asif {
 
 #if defined(ASIF_AVX2)
 
@@ -35,13 +36,6 @@ ASIF_AVX2 inline int64_t sum64(__m256i acc)
 {
     __m128i s = _mm_add_epi64(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
     return _mm_cvtsi128_si64(s) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s));
-}
-} // namespace
-
-bool available()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 
 ASIF_AVX2 DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
@@ -84,7 +78,7 @@ ASIF_AVX2 DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, 
     }
     DeviationSums sum{sum32(acc), sum32(accAll)};
     if (x < width)
-        sum += asif::telecideSampleRowPlain(t0 + x, b1 + x, t2 + x, b3 + x, t4 + x, mask + x,
+        sum += telecideSampleRowPlain(t0 + x, b1 + x, t2 + x, b3 + x, t4 + x, mask + x,
                                             combCount ? combCount + x : nullptr, width - x, twiceNt);
     return sum;
 }
@@ -92,7 +86,7 @@ ASIF_AVX2 DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, 
 ASIF_AVX2 bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                        uint8_t* out, int width, int metric, int cthresh)
 {
-    if (cthresh < 0) return asif::combRowPlain(a, b, c, d, e, out, width, metric, cthresh);
+    if (cthresh < 0) return combRowPlain(a, b, c, d, e, out, width, metric, cthresh);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi8(1);
     const int th = cthresh < 255 ? cthresh : 255;
@@ -141,7 +135,7 @@ ASIF_AVX2 bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, con
         any = _mm256_or_si256(any, result);
         store(out + x, result);
     }
-    bool anyTail = x < width && asif::combRowPlain(a + x, b + x, c + x, d + x, e + x, out + x, width - x, metric, cthresh);
+    bool anyTail = x < width && combRowPlain(a + x, b + x, c + x, d + x, e + x, out + x, width - x, metric, cthresh);
     return anyTail || !_mm256_testz_si256(any, any);
 }
 
@@ -184,29 +178,22 @@ ASIF_AVX2 DeviationSums deviationRow(const uint8_t* a, const uint8_t* b, const u
         }
         sum = {sum32(acc), sum32(accAll)};
     }
-    if (x < width) sum += asif::deviationRowPlain(a + x, b + x, c + x, d + x, e + x, mask + x, width - x, threeTap, floor);
+    if (x < width) sum += deviationRowPlain(a + x, b + x, c + x, d + x, e + x, mask + x, width - x, threeTap, floor);
     return sum;
+}
+
+} // namespace
+
+const FieldKernels* avx2FieldKernels()
+{
+    static const FieldKernels kernels{telecideSampleRow, combRow, deviationRow, nullptr};
+    return &kernels;
 }
 
 #else
 
-bool available() { return false; }
-DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
-                          const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt)
-{
-    return asif::telecideSampleRowPlain(t0, b1, t2, b3, t4, mask, combCount, width, twiceNt);
-}
-bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e, uint8_t* out,
-             int width, int metric, int cthresh)
-{
-    return asif::combRowPlain(a, b, c, d, e, out, width, metric, cthresh);
-}
-DeviationSums deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
-                     const uint8_t* mask, int width, bool threeTap, int floor)
-{
-    return asif::deviationRowPlain(a, b, c, d, e, mask, width, threeTap, floor);
-}
+const FieldKernels* avx2FieldKernels() { return nullptr; }
 
 #endif
 
-} // namespace asif::avx2
+} // namespace asif

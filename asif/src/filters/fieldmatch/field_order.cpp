@@ -16,11 +16,12 @@ constexpr int kNoiseFloor = 3;
 int64_t misfit(const Frame& top, const Frame& bottom, const std::vector<uint8_t>& mask)
 {
     Weave w{&top, &bottom};
+    const FieldKernels kernels = fieldKernels();
     const int rows = top.height(PLANAR_Y), bytes = top.rowSize(PLANAR_Y);
     int64_t sum = 0;
     for (int y = 2; y + 2 < rows; y += 4)
         for (int r : {y, y + 1})
-            sum += deviationRow(w.row(PLANAR_Y, r - 2), w.row(PLANAR_Y, r - 1), w.row(PLANAR_Y, r),
+            sum += kernels.deviationRow(w.row(PLANAR_Y, r - 2), w.row(PLANAR_Y, r - 1), w.row(PLANAR_Y, r),
                                 w.row(PLANAR_Y, r + 1), w.row(PLANAR_Y, r + 2), mask.data(), bytes, true, kNoiseFloor)
                        .counted;
     return sum;

@@ -5,87 +5,113 @@
 
 #include "core/environment.h"
 #include "core/error.h"
+#include "core/options.h"
 
 #include <filesystem>
 
 namespace asif {
 
-namespace {
-Value makeTelecide(const Args& a, Environment& env)
+const OptionTable<TelecideSettings>& telecideOptions()
 {
-    TelecideSettings s;
-    s.back = a.getInt("back", s.back);
-    s.guide = a.getInt("guide", s.guide);
-    s.gthresh = a.getFloat("gthresh", float(s.gthresh));
-    s.post = a.getInt("post", s.post);
-    s.chroma = a.getBool("chroma", s.chroma);
-    s.vthresh = a.getFloat("vthresh", float(s.vthresh));
-    s.bthresh = a.getFloat("bthresh", float(s.bthresh));
-    s.dthresh = a.getFloat("dthresh", float(s.dthresh));
-    s.blend = a.getBool("blend", s.blend);
-    s.nt = a.getInt("nt", s.nt);
-    s.y0 = a.getInt("y0", s.y0);
-    s.y1 = a.getInt("y1", s.y1);
-    s.hints = a.getBool("hints", s.hints);
-    s.ovr = a.getString("ovr", "");
-    s.show = a.getBool("show", s.show);
-    s.debug = a.getBool("debug", s.debug);
-    s.cadence = a.getBool("cadence", s.cadence);
-    s.debugOutput = env.debugOutput();
-    return Value(ClipPtr(std::make_shared<Telecide>(a.clip(0), s)));
+    using S = TelecideSettings;
+    static const OptionTable<S> table = {
+        {"back", &S::back, OptionRange{0, 2, "Telecide: back must be 0, 1 or 2"}},
+        {"guide", &S::guide, OptionRange{0, 3, "Telecide: guide must be 0, 1, 2 or 3"}},
+        {"gthresh", &S::gthresh, OptionRange{0, 100, "Telecide: gthresh must be 0 to 100"}},
+        {"post", &S::post, OptionRange{0, 5, "Telecide: post must be 0 to 5"}},
+        {"chroma", &S::chroma},
+        {"vthresh", &S::vthresh},
+        {"bthresh", &S::bthresh},
+        {"dthresh", &S::dthresh},
+        {"blend", &S::blend},
+        {"nt", &S::nt},
+        {"y0", &S::y0},
+        {"y1", &S::y1},
+        {"hints", &S::hints},
+        {"ovr", &S::ovr},
+        {"show", &S::show},
+        {"debug", &S::debug},
+        {"cadence", &S::cadence},
+    };
+    return table;
 }
+
+const OptionTable<TfmSettings>& tfmOptions()
+{
+    using S = TfmSettings;
+    static const OptionTable<S> table = {
+        {"order", &S::order, OptionRange{-1, 1, "TFM: order must be -1, 0 or 1"}},
+        {"field", &S::field, OptionRange{-1, 1, "TFM: field must be -1, 0 or 1"}},
+        {"mode", &S::mode, OptionRange{0, 6, "TFM: mode must be 0 to 6"}},
+        {"PP", &S::pp, OptionRange{0, 7, "TFM: PP must be 0 to 7"}},
+        {"ovr", &S::ovr},
+        {"input", &S::input},
+        {"output", &S::output},
+        Option<S>::ignored("outputC", 's'),
+        {"debug", &S::debug},
+        {"display", &S::display},
+        {"slow", &S::slow, OptionRange{0, 2, "TFM: slow must be 0, 1 or 2"}},
+        {"mChroma", &S::mChroma},
+        Option<S>::ignored("cNum", 'i'),
+        {"cthresh", &S::cthresh, OptionRange{-1, 255, "TFM: cthresh must be -1 to 255"}},
+        {"MI", &S::mi, OptionRange{0, kNoUpperLimit, "TFM: MI must be 0 or more"}},
+        {"chroma", &S::chroma},
+        {"blockx", &S::blockx},
+        {"blocky", &S::blocky},
+        {"y0", &S::y0},
+        {"y1", &S::y1},
+        {"mthresh", &S::mthresh, OptionRange{0, kNoUpperLimit, "TFM: mthresh must be 0 or more"}},
+        {"clip2", &S::clip2},
+        {"d2v", &S::d2v},
+        Option<S>::ignored("ovrDefault", 'i'),
+        Option<S>::ignored("flags", 'i'),
+        Option<S>::ignored("scthresh", 'f'),
+        {"micout", &S::micout, OptionRange{0, 2, "TFM: micout must be 0, 1 or 2"}},
+        {"micmatching", &S::micmatching, OptionRange{0, 4, "TFM: micmatching must be 0 to 4"}},
+        Option<S>::ignored("trimIn", 's'),
+        {"hint", &S::hint},
+        {"metric", &S::metric, OptionRange{0, 1, "TFM: metric must be 0 or 1"}},
+        Option<S>::ignored("batch", 'b'),
+        Option<S>::ignored("ubsco", 'b'),
+        Option<S>::ignored("mmsco", 'b'),
+        Option<S>::ignored("opt", 'i'),
+        {"cadence", &S::cadence},
+    };
+    return table;
+}
+
+namespace {
+struct FieldHintArgs {
+    std::string ovr;
+    bool show = false;
+};
+
+const OptionTable<FieldHintArgs>& fieldHintOptions()
+{
+    static const OptionTable<FieldHintArgs> table = {{"ovr", &FieldHintArgs::ovr}, {"show", &FieldHintArgs::show}};
+    return table;
+}
+
 Value makeTfm(const Args& a, Environment& env)
 {
-    TfmSettings s;
-    s.order = a.getInt("order", s.order);
-    s.field = a.getInt("field", s.field);
-    s.mode = a.getInt("mode", s.mode);
-    s.pp = a.getInt("PP", s.pp);
-    s.ovr = a.getString("ovr", "");
-    s.input = a.getString("input", "");
-    s.output = a.getString("output", "");
-    s.debug = a.getBool("debug", s.debug);
+    TfmSettings s = bindOptions(a, tfmOptions());
     s.debugOutput = env.debugOutput();
-    s.display = a.getBool("display", s.display);
-    s.slow = a.getInt("slow", s.slow);
-    s.mChroma = a.getBool("mChroma", s.mChroma);
-    s.cthresh = a.getInt("cthresh", s.cthresh);
-    s.mi = a.getInt("MI", s.mi);
-    s.chroma = a.getBool("chroma", s.chroma);
-    s.blockx = a.getInt("blockx", s.blockx);
-    s.blocky = a.getInt("blocky", s.blocky);
-    s.y0 = a.getInt("y0", s.y0);
-    s.y1 = a.getInt("y1", s.y1);
-    s.mthresh = a.getInt("mthresh", s.mthresh);
-    s.clip2 = a.getClip("clip2");
-    s.micout = a.getInt("micout", s.micout);
-    s.micmatching = a.getInt("micmatching", s.micmatching);
-    s.hint = a.getBool("hint", s.hint);
-    s.metric = a.getInt("metric", s.metric);
-    s.cadence = a.getBool("cadence", s.cadence);
     // Only the DGIndex project's presence is checked; field order comes from the clip.
-    std::string d2v = a.getString("d2v", "");
     std::error_code ec;
-    if (!d2v.empty() && !std::filesystem::is_regular_file(d2v, ec))
-        throw AsifError("TFM: unable to open d2v file \"" + d2v + "\"");
+    if (!s.d2v.empty() && !std::filesystem::is_regular_file(s.d2v, ec))
+        throw AsifError("TFM: unable to open d2v file \"" + s.d2v + "\"");
     return Value(ClipPtr(std::make_shared<TFM>(a.clip(0), s)));
 }
 } // namespace
 
 void registerFieldMatchFunctions(FunctionTable& table)
 {
-    table.add("Telecide",
-              "c[back]i[guide]i[gthresh]f[post]i[chroma]b[vthresh]f[bthresh]f[dthresh]f[blend]b[nt]i[y0]i[y1]i"
-              "[hints]b[ovr]s[show]b[debug]b[cadence]b",
-              makeTelecide);
-    table.add("TFM",
-              "c[order]i[field]i[mode]i[PP]i[ovr]s[input]s[output]s[outputC]s[debug]b[display]b[slow]i[mChroma]b"
-              "[cNum]i[cthresh]i[MI]i[chroma]b[blockx]i[blocky]i[y0]i[y1]i[mthresh]i[clip2]c[d2v]s[ovrDefault]i"
-              "[flags]i[scthresh]f[micout]i[micmatching]i[trimIn]s[hint]b[metric]i[batch]b[ubsco]b[mmsco]b[opt]i"
-              "[cadence]b",
-              makeTfm);
-    table.add("FieldHint", "c[ovr]s[show]b", [](const Args& a, Environment&) -> Value {
-        return Value(ClipPtr(std::make_shared<FieldHint>(a.clip(0), a.getString("ovr", ""), a.getBool("show", false))));
+    table.add("Telecide", "c", optionInfos(telecideOptions()),
+              [](const Args& a, Environment& env) { return buildFilter<Telecide>(a, env, telecideOptions()); });
+    table.add("TFM", "c", optionInfos(tfmOptions()), makeTfm);
+    table.add("FieldHint", "c", optionInfos(fieldHintOptions()), [](const Args& a, Environment&) -> Value {
+        FieldHintArgs h = bindOptions(a, fieldHintOptions());
+        return Value(ClipPtr(std::make_shared<FieldHint>(a.clip(0), h.ovr, h.show)));
     });
 }
 

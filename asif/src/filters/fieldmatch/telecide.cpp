@@ -29,10 +29,7 @@ Telecide::Telecide(ClipPtr child, const TelecideSettings& settings) : FilterClip
     if (!isYV12(vi_) && !isYUY2(vi_)) throw AsifError("Telecide: YUY2 or YV12 data only");
     if ((vi_.width & 1) || (vi_.height & 1)) throw AsifError("Telecide: width and height must be even");
     if (s_.y0 < 0 || s_.y1 < 0 || s_.y0 > s_.y1) throw AsifError("Telecide: bad y0/y1 values");
-    if (s_.back < 0 || s_.back > 2) throw AsifError("Telecide: back must be 0, 1 or 2");
-    if (s_.guide < 0 || s_.guide > 3) throw AsifError("Telecide: guide must be 0, 1, 2 or 3");
-    if (s_.post < 0 || s_.post > 5) throw AsifError("Telecide: post must be 0 to 5");
-    if (s_.gthresh < 0 || s_.gthresh > 100) throw AsifError("Telecide: gthresh must be 0 to 100");
+    checkRanges(telecideOptions(), s_);
     tff_ = fieldOrderKnown(child_->vi()) ? child_->getParity(0) : guessTopFieldFirst(*child_);
     cycle_ = cycleOfGuide(s_.guide);
     if (s_.cadence) cadence_.emplace(child_, tff_);
@@ -95,9 +92,9 @@ Telecide::PairMetrics Telecide::measure(const Frame& top, const Frame& bottom) c
                 flush();
                 blockRow = row;
             }
-            twiceSums += telecideSampleRow(w.row(pl.plane, y), w.row(pl.plane, y + 1), w.row(pl.plane, y + 2),
-                                           w.row(pl.plane, y + 3), w.row(pl.plane, y + 4), rowMask,
-                                           wantCombing ? columns.data() : nullptr, pl.rowBytes, 2 * s_.nt);
+            twiceSums += kernels_.telecideSampleRow(w.row(pl.plane, y), w.row(pl.plane, y + 1), w.row(pl.plane, y + 2),
+                                                    w.row(pl.plane, y + 3), w.row(pl.plane, y + 4), rowMask,
+                                                    wantCombing ? columns.data() : nullptr, pl.rowBytes, 2 * s_.nt);
         }
         flush();
     }
@@ -146,13 +143,14 @@ Telecide::FrameMetrics Telecide::metricsAt(int n)
                                 : Job{cur.get(), nxt.get(), &after->previous, &after->hasPrevious});
         }
     }
-    // The measurements run on the helper thread while this one decodes ahead.
+    // The measurements run on the thread pool while this thread decodes ahead.
     const std::function<void(int)> task = [&](int i) {
         *jobs[size_t(i)].out = measure(*jobs[size_t(i)].top, *jobs[size_t(i)].bottom);
     };
     workers_.start(int(jobs.size()), task);
-    if (!jobs.empty() && n + 2 <= last) child_->getFrame(n + 2);
-    workers_.finish();
+    workers_.finishAfter([&] {
+        if (!jobs.empty() && n + 2 <= last) child_->getFrame(n + 2);
+    });
     for (Job& j : jobs) *j.done = true;
 
     FrameMetrics m;
@@ -376,8 +374,9 @@ FramePtr Telecide::renderAndLookAhead(int n, Match match, bool combed)
         j.result = measure(*j.top, *j.bottom);
     };
     workers_.start(kBands + int(jobs.size()), task);
-    if (n + 3 <= last) child_->getFrame(n + 3);
-    workers_.finish();
+    workers_.finishAfter([&] {
+        if (n + 3 <= last) child_->getFrame(n + 3);
+    });
     for (Job& j : jobs) {
         if (j.own) {
             j.slot->own = j.result;

@@ -1,9 +1,11 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/options.h"
+#include "core/thread_pool.h"
 #include "filters/fieldmatch/field_cadence.h"
+#include "filters/fieldmatch/field_kernels.h"
 #include "filters/fieldmatch/match_overrides.h"
-#include "filters/fieldmatch/parallel.h"
 #include "filters/fieldmatch/weave.h"
 
 #include <array>
@@ -36,6 +38,9 @@ struct TelecideSettings {
     bool cadence = false;
     DebugOutput debugOutput; // the building environment's
 };
+
+// Telecide's arguments (defined with its registration).
+const OptionTable<TelecideSettings>& telecideOptions();
 
 // Decomb-style field matcher: per frame it measures the pairings p, c and n
 // of the kept field with the neighbouring fields, picks the best (guided by
@@ -82,7 +87,7 @@ private:
     bool isClear(const FrameMetrics& m) const;
     int predict(int n, int back);
     bool allowed(Match m, int n, int back) const;
-    // Builds frame n's output on the helper thread, measures frame n + 1 ahead
+    // Builds frame n's output on the thread pool, measures frame n + 1 ahead
     // there too, and meanwhile decodes frame n + 3 on the calling thread.
     FramePtr renderAndLookAhead(int n, Match match, bool combed);
     Weave weaveOf(Match match, const FramePtr& prev, const FramePtr& cur, const FramePtr& next) const;
@@ -93,11 +98,12 @@ private:
     MatchOverrides overrides_;
     std::optional<FieldCadence> cadence_;
     std::vector<PlaneLayout> planes_;
+    FieldKernels kernels_ = fieldKernels();
     std::vector<std::vector<uint8_t>> masks_; // sampled columns per plane
     std::vector<uint8_t> yuy2LumaMask_;       // YUY2 rows that skip chroma
     std::vector<Slot> slots_;
     std::vector<Decision> history_;
-    WorkerPair workers_;
+    TaskBatch workers_;
 };
 
 // Rebuilds the moving pixels of a combed picture (Decomb's postprocessing):

@@ -23,21 +23,11 @@ const TfmSettings& checked(const TfmSettings& s, const VideoInfo& vi)
 {
     if (!isYV12(vi) && !isYUY2(vi)) throw AsifError("TFM: YV12 and YUY2 data only");
     if ((vi.width & 1) || (vi.height & 1)) throw AsifError("TFM: width and height must be even");
-    if (s.order < -1 || s.order > 1) throw AsifError("TFM: order must be -1, 0 or 1");
-    if (s.field < -1 || s.field > 1) throw AsifError("TFM: field must be -1, 0 or 1");
     if (s.mode == 7) throw AsifError("TFM: mode 7 is not supported (use 0 to 6)");
-    if (s.mode < 0 || s.mode > 6) throw AsifError("TFM: mode must be 0 to 6");
-    if (s.pp < 0 || s.pp > 7) throw AsifError("TFM: PP must be 0 to 7");
-    if (s.slow < 0 || s.slow > 2) throw AsifError("TFM: slow must be 0, 1 or 2");
-    if (s.cthresh < -1 || s.cthresh > 255) throw AsifError("TFM: cthresh must be -1 to 255");
-    if (s.metric != 0 && s.metric != 1) throw AsifError("TFM: metric must be 0 or 1");
-    if (s.mi < 0) throw AsifError("TFM: MI must be 0 or more");
+    checkRanges(tfmOptions(), s);
     for (int b : {s.blockx, s.blocky})
         if (!isPowerOfTwo(b) || b < 4 || b > 2048) throw AsifError("TFM: blockx and blocky must be powers of 2 from 4 to 2048");
     if (s.y0 < 0 || s.y1 < 0 || s.y0 > s.y1) throw AsifError("TFM: invalid y0/y1 values");
-    if (s.micout < 0 || s.micout > 2) throw AsifError("TFM: micout must be 0, 1 or 2");
-    if (s.micmatching < 0 || s.micmatching > 4) throw AsifError("TFM: micmatching must be 0 to 4");
-    if (s.mthresh < 0) throw AsifError("TFM: mthresh must be 0 or more");
     return s;
 }
 
@@ -160,8 +150,9 @@ void TFM::ensure(int n, Candidates& cands, const std::vector<Match>& wanted, int
             parts[size_t(i)] = tester_.testBand(Weave{frames.at(k.first).get(), frames.at(k.second).get()}, i % kBands, kBands);
         };
         workers_.start(int(parts.size()), task);
-        if (decodeAhead >= 0 && decodeAhead < vi_.num_frames) child_->getFrame(decodeAhead);
-        workers_.finish();
+        workers_.finishAfter([&] {
+            if (decodeAhead >= 0 && decodeAhead < vi_.num_frames) child_->getFrame(decodeAhead);
+        });
         storeWeaves(missing, parts);
     }
     for (Match m : wanted) {
@@ -358,8 +349,9 @@ FramePtr TFM::renderAndLookAhead(int n, Match m, bool isCombed)
         parts[size_t(i)] = tester_.testBand(Weave{frames.at(k.first).get(), frames.at(k.second).get()}, i % kBands, kBands);
     };
     workers_.start(kBands + int(parts.size()), task);
-    if (n + 3 <= last) child_->getFrame(n + 3);
-    workers_.finish();
+    workers_.finishAfter([&] {
+        if (n + 3 <= last) child_->getFrame(n + 3);
+    });
     storeWeaves(ahead, parts);
     return out;
 }

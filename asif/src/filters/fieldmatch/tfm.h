@@ -1,10 +1,11 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/options.h"
+#include "core/thread_pool.h"
 #include "filters/fieldmatch/field_cadence.h"
 #include "filters/fieldmatch/weave_tester.h"
 #include "filters/fieldmatch/match_overrides.h"
-#include "filters/fieldmatch/parallel.h"
 
 #include <array>
 #include <map>
@@ -36,6 +37,7 @@ struct TfmSettings {
     int y1 = 0;
     int mthresh = 5;
     ClipPtr clip2;
+    std::string d2v; // a DGIndex project: only its presence is checked
     int micout = 0;
     int micmatching = 1;
     bool hint = true;
@@ -44,6 +46,9 @@ struct TfmSettings {
     // show (nearly still film, grain); off: the fit alone decides.
     bool cadence = true;
 };
+
+// TFM's arguments (defined with its registration).
+const OptionTable<TfmSettings>& tfmOptions();
 
 // TIVTC-style field matcher. Matches are named relative to the kept field
 // (`field`): p, c, n keep it from the current frame and take the other field
@@ -78,7 +83,7 @@ private:
 
     std::pair<int, int> fieldsOf(Match m, int n) const; // top and bottom source frames
     // Measures the wanted candidates not known yet; with decodeAhead set, the
-    // calling thread requests that frame while the helper thread measures.
+    // calling thread requests that frame while the thread pool measures.
     void ensure(int n, Candidates& c, const std::vector<Match>& wanted, int decodeAhead = -1);
     // Weaves of frame n's candidates that are not measured yet.
     std::vector<WeaveKey> missingWeaves(int n, const std::vector<Match>& wanted, const Candidates* known) const;
@@ -92,7 +97,7 @@ private:
     // The cadence's match instead of `current` when it fits nearly as well.
     Match followCadence(int n, Candidates& c, Match current);
     bool combed(const Candidate& c) const { return c.mic > s_.mi; }
-    // Builds frame n's output on the helper thread, measures frame n + 1's
+    // Builds frame n's output on the thread pool, measures frame n + 1's
     // first candidates there too, and meanwhile decodes frame n + 3 here.
     FramePtr renderAndLookAhead(int n, Match m, bool combed);
     void storeWeaves(const std::vector<WeaveKey>& keys, std::vector<WeaveTester::Partial>& parts);
@@ -109,7 +114,7 @@ private:
     std::map<WeaveKey, WeaveTester::Result> weaves_;
     std::map<int, Record> records_;
     bool outputDirty_ = false;
-    WorkerPair workers_;
+    TaskBatch workers_;
 };
 
 } // namespace asif

@@ -76,7 +76,7 @@ WeaveTester::Partial WeaveTester::testBand(const Weave& weave, int band, int ban
                 std::fill_n(out, bytes, uint8_t(0)); // nothing beyond the picture
                 any = false;
             } else {
-                any = combRow(row(y - 2), row(y - 1), row(y), row(y + 1), row(y + 2), out, bytes, o_.metric, o_.cthresh);
+                any = kernels_.combRow(row(y - 2), row(y - 1), row(y), row(y + 1), row(y + 2), out, bytes, o_.metric, o_.cthresh);
             }
         };
         // Counts row y once rows y - 1 and y + 1 are known.
@@ -86,8 +86,8 @@ WeaveTester::Partial WeaveTester::testBand(const Weave& weave, int band, int ban
             const uint8_t* mid = masks[size_t(y % 3)].data();
             const uint8_t* below = masks[size_t((y + 1) % 3)].data();
             int cr = std::min(y / cellRows, rows_ - 1);
-            coherentCells(above, mid, below, job.combMask.data(), bytes, job.cellBytes,
-                          r.cells.data() + size_t(cr) * size_t(cols_));
+            kernels_.coherentCells(above, mid, below, job.combMask.data(), bytes, job.cellBytes,
+                                   r.cells.data() + size_t(cr) * size_t(cols_));
         };
         if (job.comb) combAt(first - 1);
         for (int y = first; y < end; ++y) {
@@ -95,9 +95,9 @@ WeaveTester::Partial WeaveTester::testBand(const Weave& weave, int band, int ban
                 int lumaRow = y << pl.yShift;
                 bool excluded = o_.y0 != o_.y1 && lumaRow >= o_.y0 && lumaRow <= o_.y1;
                 if (!excluded) {
-                    DeviationSums d = deviationRow(row(y - 2), row(y - 1), row(y), row(y + 1), row(y + 2),
-                                                   job.matchMask.data(), bytes, o_.slow < 2,
-                                                   o_.slow < 2 ? kFitFloor3 : kFitFloor5);
+                    DeviationSums d = kernels_.deviationRow(row(y - 2), row(y - 1), row(y), row(y + 1), row(y + 2),
+                                                            job.matchMask.data(), bytes, o_.slow < 2,
+                                                            o_.slow < 2 ? kFitFloor3 : kFitFloor5);
                     r.deviation[size_t(y & 1)] += d.counted;
                     r.fineDeviation[size_t(y & 1)] += d.all;
                 }

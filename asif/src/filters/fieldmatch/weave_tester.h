@@ -1,5 +1,6 @@
 #pragma once
 #include "core/frame.h"
+#include "filters/fieldmatch/field_kernels.h"
 #include "filters/fieldmatch/weave.h"
 
 #include <array>
@@ -56,6 +57,7 @@ private:
         std::vector<uint8_t> matchMask; // 0xFF for columns in the fit measure
     };
     Options o_;
+    FieldKernels kernels_ = fieldKernels();
     int cols_ = 0, rows_ = 0;
     int cellWidth_ = 8, cellHeight_ = 8;
     std::vector<PlaneJob> jobs_;

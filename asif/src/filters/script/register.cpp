@@ -115,7 +115,7 @@ void registerTextFunctions(FunctionTable& t)
 
 void registerClipProperties(FunctionTable& t)
 {
-    t.add("Cache", "c", [](const Args& a, Environment&) { return Value(cached(a.clip(0))); });
+    t.add("Cache", "c", [](const Args& a, Environment& env) { return Value(cached(a.clip(0), env.frameCache())); });
     t.add("Width", "c", [](const Args& a, Environment&) { return Value(int(info(a).width)); });
     t.add("Height", "c", [](const Args& a, Environment&) { return Value(int(info(a).height)); });
     t.add("FrameCount", "c", [](const Args& a, Environment&) { return Value(int(info(a).num_frames)); });

@@ -1,0 +1,148 @@
+#include "core/thread_pool.h"
+#include "filters/convert/parallel_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace asif;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Ends the test program when the work it guards has not finished in time (a deadlock).
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : thread_([this, limit] {
+              if (done_.get_future().wait_for(limit) == std::future_status::timeout) {
+                  std::fprintf(stderr, "thread pool work did not finish: deadlock\n");
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        done_.set_value();
+        thread_.join();
+    }
+
+private:
+    std::promise<void> done_;
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST(ThreadPool, RunsEveryTaskOnceAndRethrowsTheFirstError)
+{
+    ThreadPool pool(2);
+    for (int count : {0, 1, 2, 3, 17}) {
+        std::vector<std::atomic<int>> calls(static_cast<size_t>(count));
+        pool.run(count, [&](int i) { ++calls[size_t(i)]; });
+        for (int i = 0; i < count; ++i) EXPECT_EQ(calls[size_t(i)], 1) << count << " tasks, task " << i;
+    }
+
+    std::atomic<int> ran = 0;
+    EXPECT_THROW(pool.run(8,
+                          [&](int i) {
+                              ++ran;
+                              if (i % 3 == 1) throw std::runtime_error("task failed");
+                          }),
+                 std::runtime_error);
+    EXPECT_EQ(ran, 8);
+
+    TaskBatch batch(pool);
+    const std::function<void(int)> failing = [](int) { throw std::runtime_error("measure failed"); };
+    batch.start(2, failing);
+    EXPECT_THROW(batch.finish(), std::runtime_error);
+    batch.run(3, [&](int) { ++ran; }); // usable again after an error
+    EXPECT_EQ(ran, 11);
+}
+
+// Decoding ahead on the calling thread overlaps the tasks handed to the pool.
+TEST(ThreadPool, StartedTasksRunWhileTheCallerWorks)
+{
+    ThreadPool pool(1);
+    TaskBatch batch(pool);
+    std::promise<void> callerWorking;
+    std::shared_future<void> working = callerWorking.get_future().share();
+    std::atomic<bool> sawCallerWorking = false;
+    const std::function<void(int)> task = [&](int) { sawCallerWorking = working.wait_for(10s) == std::future_status::ready; };
+    batch.start(1, task);
+    callerWorking.set_value(); // the caller's own work, e.g. decoding the next frame
+    batch.finish();
+    EXPECT_TRUE(sawCallerWorking);
+
+    // A failing decode ahead waits for the tasks that use the caller's data before it unwinds.
+    std::atomic<bool> taskDone = false;
+    const std::function<void(int)> slow = [&](int) {
+        std::this_thread::sleep_for(50ms);
+        taskDone = true;
+    };
+    batch.start(1, slow);
+    EXPECT_THROW(batch.finishAfter([] { throw std::runtime_error("decoding failed"); }), std::runtime_error);
+    EXPECT_TRUE(taskDone);
+}
+
+// More jobs than cores, each with measurements handed to the pool whose tasks
+// and whose decoding ahead both split their rows over the same pool again.
+TEST(ThreadPool, NestedBatchesOfManyJobsFinishOnASmallPool)
+{
+    Watchdog watchdog(120s);
+    ThreadPool pool(1);
+    constexpr int kJobs = 6, kFrames = 20, kTasks = 3, kRows = 64;
+    std::vector<long long> sums(kJobs);
+    std::vector<std::thread> jobs;
+    for (int j = 0; j < kJobs; ++j) {
+        jobs.emplace_back([&, j] {
+            TaskBatch measurements(pool);
+            for (int frame = 0; frame < kFrames; ++frame) {
+                std::vector<long long> parts(kTasks);
+                const std::function<void(int)> measure = [&](int t) {
+                    std::vector<long long> rows(kRows);
+                    pool.run(4, [&](int band) {
+                        for (int r = band * kRows / 4; r < (band + 1) * kRows / 4; ++r) rows[size_t(r)] = r * (t + 1);
+                    });
+                    for (long long v : rows) parts[size_t(t)] += v;
+                };
+                measurements.start(kTasks, measure);
+                std::atomic<long long> decoded = 0;
+                pool.run(3, [&](int band) { decoded += band; }); // decoding ahead, itself row-parallel
+                measurements.finish();
+                sums[size_t(j)] += parts[0] + parts[1] + parts[2] + decoded;
+            }
+        });
+    }
+    for (std::thread& t : jobs) t.join();
+    const long long rowSum = kRows * (kRows - 1) / 2;
+    for (int j = 0; j < kJobs; ++j) EXPECT_EQ(sums[size_t(j)], kFrames * (rowSum * (1 + 2 + 3) + 3)) << "job " << j;
+}
+
+TEST(ParallelRows, BandsCoverEveryRowOnceOnStepBoundaries)
+{
+    struct Case {
+        int rows;
+        long long pixels;
+        int step;
+    };
+    for (Case c : {Case{480, 720 * 480, 4}, Case{240, 360 * 240, 2}, Case{7, 1 << 20, 1}, Case{3, 1 << 20, 4},
+                   Case{480, 100, 1}}) {
+        std::vector<std::atomic<int>> covered(static_cast<size_t>(c.rows));
+        std::atomic<bool> misaligned = false;
+        forEachRowBand(c.rows, c.pixels, c.step, [&](int begin, int end) {
+            if (begin % c.step != 0) misaligned = true;
+            for (int r = begin; r < end; ++r) ++covered[size_t(r)];
+        });
+        EXPECT_FALSE(misaligned) << c.rows << " rows, step " << c.step;
+        for (int r = 0; r < c.rows; ++r) EXPECT_EQ(covered[size_t(r)], 1) << c.rows << " rows, row " << r;
+    }
+}
