@@ -1,5 +1,7 @@
 #include "filters/convert/yv12_rgb32_rows.h"
 
+#include "core/instruction_set.h"
+
 #include <cstring>
 
 namespace asif {
@@ -46,11 +48,11 @@ void yv12ToRgb32RowPlain(const Yv12RowSources& row, int width, const ColorMatrix
 
 Yv12ToRgb32Row bestYv12ToRgb32Row()
 {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return yv12ToRgb32RowAvx2;
-    if (__builtin_cpu_supports("sse2")) return yv12ToRgb32RowSse2;
-#endif
+    switch (instructionSet()) {
+    case InstructionSet::AVX2: return yv12ToRgb32RowAvx2;
+    case InstructionSet::SSE2: return yv12ToRgb32RowSse2;
+    case InstructionSet::Plain: break;
+    }
     return yv12ToRgb32RowPlain;
 }
 

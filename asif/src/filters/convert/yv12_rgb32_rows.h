@@ -29,7 +29,7 @@ void yv12ToRgb32RowPlain(const Yv12RowSources& row, int width, const ColorMatrix
 void yv12ToRgb32RowSse2(const Yv12RowSources& row, int width, const ColorMatrix& m, uint8_t* out);
 void yv12ToRgb32RowAvx2(const Yv12RowSources& row, int width, const ColorMatrix& m, uint8_t* out);
 
-// The fastest kernel this processor runs.
+// The fastest kernel for instructionSet(); a filter takes it once, when it is built.
 Yv12ToRgb32Row bestYv12ToRgb32Row();
 
 } // namespace asif
