@@ -1,9 +1,12 @@
 // Drives the real main window offscreen over a long video:
 //   new project from the video, saved; reopened (open to first painted frame);
 //   Right key to painted picture; random Goto to painted picture; resident memory.
-// usage: bench_velto_ui VIDEO WORKDIR [--steps N] [--jumps N]
+//   With --timeline on the metric timeline is shown and a step counts until it
+//   has painted the new frame too.
+// usage: bench_velto_ui VIDEO WORKDIR [--steps N] [--jumps N] [--timeline on|off]
 #include "velto/core/editor_commands.h"
 #include "velto/ui/main_window.h"
+#include "velto/ui/timeline/metric_timeline.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,7 +58,10 @@ double msToPicture(velto::TForm1& window, const std::function<void()>& action)
     QElapsedTimer timer;
     timer.start();
     action();
-    while (!(window.pictureCurrent() && window.shownPick()))
+    auto timelineCurrent = [&] {
+        return !window.timelineShown() || window.timeline()->paintedFrame() == window.project().CurrentFrame;
+    };
+    while (!(window.pictureCurrent() && window.shownPick() && timelineCurrent()))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     return double(timer.nsecsElapsed()) / 1e6;
 }
@@ -75,15 +81,17 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_velto_ui VIDEO WORKDIR [--steps N] [--jumps N]\n");
+        std::fprintf(stderr, "usage: bench_velto_ui VIDEO WORKDIR [--steps N] [--jumps N] [--timeline on|off]\n");
         return 2;
     }
     const std::string video = std::filesystem::absolute(argv[1]).string();
     const std::filesystem::path work = std::filesystem::absolute(argv[2]);
     int steps = 500, jumps = 200;
+    bool timeline = false;
     for (int i = 3; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "--steps") steps = std::atoi(argv[i + 1]);
         if (std::string(argv[i]) == "--jumps") jumps = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "--timeline") timeline = std::string(argv[i + 1]) == "on";
     }
     std::filesystem::create_directories(work);
     const std::string project = (work / (std::filesystem::path(video).filename().string() + ".vpj")).string();
@@ -111,6 +119,9 @@ int main(int argc, char** argv)
     // Opening the project to the first painted frame, index cached.
     const double openMs = msToPicture(window, [&] { window.openFile(QString::fromStdString(project)); });
     std::printf("open project to first painted frame: %.1f ms\n", openMs);
+    // The settings file of an earlier run may have it either way.
+    if (window.timelineShown() != timeline) window.menuAction("Show Metric Timeline")->trigger();
+    std::printf("metric timeline: %s\n", window.timelineShown() ? "shown" : "hidden");
 
     std::vector<double> next;
     for (int i = 0; i < steps; ++i)

@@ -239,6 +239,7 @@ TEST(MetricTimeline, DrawsCursorCombingMarksAndRangesAtTheirFrames)
         {"no-decimate from 580 to beyond the window", 398, MetricTimeline::NoDecimateRow,
          MetricTimeline::NoDecimateColour},
         {"section start 480", 160, MetricTimeline::MTop + 3, MetricTimeline::SectionColour},
+        {"section start 480, tick", 160, MetricTimeline::SectionRow, MetricTimeline::SectionColour},
     };
     for (const Case& c : cases) EXPECT_EQ(at(c.x, c.y), rgb(c.colour)) << c.what;
 

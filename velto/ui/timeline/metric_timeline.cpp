@@ -30,7 +30,11 @@ public:
         y1 = std::min(y1, height_ - 1);
         for (int y = y0; y <= y1; ++y) std::fill(bits_ + y * stride_ + x0, bits_ + y * stride_ + x1 + 1, colour);
     }
-    void column(int x, int y0, int y1, QRgb colour) { fill(x, x, y0, y1, colour); }
+    // Rows y0..y1 of column x (inside the image).
+    void column(int x, int y0, int y1, QRgb colour)
+    {
+        for (QRgb* p = bits_ + y0 * stride_ + x; y0 <= y1; ++y0, p += stride_) *p = colour;
+    }
 
 private:
     QRgb* bits_;
@@ -46,20 +50,34 @@ int barHeight(int32_t value, int32_t scale, int height)
     return std::clamp(int(int64_t(value) * height / scale), 1, height);
 }
 
-// One metric lane: the chosen match's bars and the alternative's line.
-void drawLane(Raster& raster, const std::vector<ColumnSummary>& columns, int top, int height, int32_t scale,
-              int32_t ColumnSummary::*chosen, int32_t ColumnSummary::*alternative, QRgb bar)
+struct Lane {
+    int top;
+    int height;
+    int32_t scale;
+    int32_t ColumnSummary::*chosen;
+    int32_t ColumnSummary::*alternative; // null: no line
+    QRgb bar;
+    bool showsCombing;
+};
+
+// One metric lane, each pixel once: the lane's background (red where combed
+// when the lane shows combing), the chosen match's bar, the alternative's line.
+void drawLane(Raster& raster, const std::vector<ColumnSummary>& columns, const Lane& lane)
 {
-    const int bottom = top + height - 1;
+    const int bottom = lane.top + lane.height - 1;
     int previousY = -1;
     for (int x = 0; x < int(columns.size()); ++x) {
         const ColumnSummary& c = columns[size_t(x)];
-        const int h = barHeight(c.*chosen, scale, height);
-        if (h > 0) raster.column(x, bottom - h + 1, bottom, c.combed && chosen == &ColumnSummary::vChosen ? MetricTimeline::CombedBar : bar);
-        if (!alternative) continue;
-        const int y = bottom - std::max(barHeight(c.*alternative, scale, height) - 1, 0);
-        raster.column(x, previousY < 0 ? y : std::min(previousY, y), previousY < 0 ? y : std::max(previousY, y),
-                      MetricTimeline::AlternativeLine);
+        const bool combed = lane.showsCombing && c.combed;
+        const int barTop = bottom - barHeight(c.*lane.chosen, lane.scale, lane.height) + 1;
+        if (barTop > lane.top)
+            raster.column(x, lane.top, barTop - 1, combed ? MetricTimeline::CombedBackground : MetricTimeline::Background);
+        if (barTop <= bottom) raster.column(x, barTop, bottom, combed ? MetricTimeline::CombedBar : lane.bar);
+        if (!lane.alternative) continue;
+        const int y = bottom - std::max(barHeight(c.*lane.alternative, lane.scale, lane.height) - 1, 0);
+        const int from = previousY < 0 ? y : std::min(previousY, y);
+        const int to = previousY < 0 ? y : std::max(previousY, y);
+        raster.column(x, from, to, MetricTimeline::AlternativeLine);
         previousY = y;
     }
 }
@@ -116,31 +134,34 @@ void MetricTimeline::drawStrip(const TimelineWindow& window)
         }
     }
 
-    // Marks and the combed columns' background.
+    // Marks.
     for (int x = 0; x < window.width; ++x) {
         const ColumnSummary& c = columns_[size_t(x)];
         if (c.decimate) raster.column(x, DecimateRow - 1, DecimateRow + 2, DecimateColour);
         if (c.postProcess) raster.column(x, PostProcessRow - 1, PostProcessRow + 2, PostProcessColour);
-        if (c.combed) raster.column(x, VTop, VTop + VHeight - 1, CombedBackground);
     }
 
     // The vmetric lane always reaches above the threshold, whose line it shows.
     const int32_t threshold = project_.VThreshold;
     const int32_t vScale = std::max({peaks_.v, threshold + threshold / 2, 1});
-    drawLane(raster, columns_, VTop, VHeight, vScale, &ColumnSummary::vChosen, &ColumnSummary::vAlternative, VBar);
-    drawLane(raster, columns_, MTop, MHeight, std::max(peaks_.m, 1), &ColumnSummary::mChosen,
-             &ColumnSummary::mAlternative, MBar);
-    drawLane(raster, columns_, DTop, DHeight, std::max(peaks_.d, 1), &ColumnSummary::dMetric, nullptr, DBar);
+    drawLane(raster, columns_, {VTop, VHeight, vScale, &ColumnSummary::vChosen, &ColumnSummary::vAlternative, VBar, true});
+    drawLane(raster, columns_,
+             {MTop, MHeight, std::max(peaks_.m, 1), &ColumnSummary::mChosen, &ColumnSummary::mAlternative, MBar, false});
+    drawLane(raster, columns_, {DTop, DHeight, std::max(peaks_.d, 1), &ColumnSummary::dMetric, nullptr, DBar, false});
     if (threshold >= 0 && threshold < vScale) {
-        const int y = VTop + VHeight - 1 - barHeight(threshold, vScale, VHeight) + 1;
+        const int y = VTop + VHeight - barHeight(threshold, vScale, VHeight);
         for (int x = 0; x < window.width; x += 3) raster.column(x, y, y, CombedBar);
     }
 
-    // Section starts, then the cursor over everything.
-    for (int i = std::max(project_.SectionIndexOf(window.first), 0); i < project_.Sections.Count(); ++i) {
+    // Section starts: a tick each; lines across the lanes while they are sparse.
+    const int firstSection = std::max(project_.SectionIndexOf(window.first), 0);
+    const bool sparse = (project_.SectionIndexOf(last) - firstSection + 1) * 8 <= window.width;
+    for (int i = firstSection; i < project_.Sections.Count(); ++i) {
         const int32_t start = project_.Sections[i].FStartFrame;
         if (start > last) break;
-        if (start >= window.first) raster.column(window.ColumnsOf(start).first, 0, height() - 1, SectionColour);
+        if (start < window.first) continue;
+        const int x = window.ColumnsOf(start).first;
+        raster.column(x, sparse ? 0 : SectionRow - 1, sparse ? height() - 1 : SectionRow + 2, SectionColour);
     }
     const TimelineWindow::Columns cursor = window.ColumnsOf(project_.CurrentFrame);
     if (cursor.last >= cursor.first) {

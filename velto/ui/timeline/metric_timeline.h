@@ -16,7 +16,8 @@ namespace velto {
 // (frameChosen); the wheel zooms from MinTimelineFrames to the whole clip.
 //
 // Lanes, top to bottom: ranges (freeze, no-decimate, custom lists), marks
-// (decimation, postprocess), vmetric, mmetric, dmetric. The chosen match's
+// (decimation, postprocess, section starts), vmetric, mmetric, dmetric.
+// Section starts also cross the lanes while they are sparse. The chosen match's
 // metrics are bars, its alternative's (AlternativeMatch) a line; columns
 // whose vmetric exceeds the threshold are red.
 class MetricTimeline : public QWidget {
@@ -34,8 +35,8 @@ public:
 
     // Lane rows, for readers of the picture.
     static constexpr int FreezeRow = 1, NoDecimateRow = 5, CustomListRow = 9;
-    static constexpr int DecimateRow = 13, PostProcessRow = 17;
-    static constexpr int VTop = 20, VHeight = 36, MTop = 57, MHeight = 26, DTop = 84, DHeight = 16;
+    static constexpr int DecimateRow = 13, PostProcessRow = 17, SectionRow = 21;
+    static constexpr int VTop = 24, VHeight = 36, MTop = 61, MHeight = 26, DTop = 88, DHeight = 16;
     static constexpr int TimelineHeight = DTop + DHeight;
 
     static constexpr QRgb Background = 0xFFF4F4F4;

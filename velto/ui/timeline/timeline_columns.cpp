@@ -53,12 +53,6 @@ TimelineWindow WindowAround(int32_t current, int32_t frames, int32_t frameCount,
     return w;
 }
 
-uint8_t AlternativeMatch(const TFrame& frame)
-{
-    if (frame.Match != MatchC) return MatchC;
-    return frame.MMetric[MatchP] < frame.MMetric[MatchN] ? MatchP : MatchN;
-}
-
 ColumnPeaks SummarizeColumns(const Project& project, const TimelineWindow& window, std::vector<ColumnSummary>& columns)
 {
     columns.assign(size_t(std::max(window.width, 0)), ColumnSummary{});
@@ -67,18 +61,18 @@ ColumnPeaks SummarizeColumns(const Project& project, const TimelineWindow& windo
     const int32_t threshold = project.VThreshold;
     for (int x = 0; x < window.width; ++x) {
         ColumnSummary& c = columns[size_t(x)];
-        const int32_t last = std::min(window.EndOfColumn(x), end);
-        for (int32_t f = window.FrameAt(x); f < last; ++f) {
-            const TFrame& frame = project.Frames[size_t(f)];
-            const uint8_t m = frame.Match < 3 ? frame.Match : MatchC;
-            const uint8_t alt = AlternativeMatch(frame);
-            c.mChosen = std::max(c.mChosen, frame.MMetric[m]);
-            c.mAlternative = std::max(c.mAlternative, frame.MMetric[alt]);
-            c.vChosen = std::max(c.vChosen, frame.VMetric[m]);
-            c.vAlternative = std::max(c.vAlternative, frame.VMetric[alt]);
-            c.dMetric = std::max(c.dMetric, frame.DMetric);
-            c.decimate |= frame.Decimate;
-            c.postProcess |= frame.PostProcess;
+        const TFrame* frame = project.Frames.data() + window.FrameAt(x);
+        const TFrame* stop = project.Frames.data() + std::min(window.EndOfColumn(x), end);
+        for (; frame < stop; ++frame) {
+            const uint8_t m = frame->Match < 3 ? frame->Match : MatchC;
+            const uint8_t alt = AlternativeMatch(*frame);
+            c.mChosen = std::max(c.mChosen, frame->MMetric[m]);
+            c.mAlternative = std::max(c.mAlternative, frame->MMetric[alt]);
+            c.vChosen = std::max(c.vChosen, frame->VMetric[m]);
+            c.vAlternative = std::max(c.vAlternative, frame->VMetric[alt]);
+            c.dMetric = std::max(c.dMetric, frame->DMetric);
+            c.decimate |= frame->Decimate;
+            c.postProcess |= frame->PostProcess;
         }
         c.combed = c.vChosen > threshold;
         peaks.m = std::max({peaks.m, c.mChosen, c.mAlternative});

@@ -40,7 +40,11 @@ TimelineWindow WindowAround(int32_t current, int32_t frames, int32_t frameCount,
 
 // The match whose metrics stand beside the chosen one: c for n and p, and for
 // c whichever of n and p matches better (the lower match metric).
-uint8_t AlternativeMatch(const TFrame& frame);
+inline uint8_t AlternativeMatch(const TFrame& frame)
+{
+    if (frame.Match != MatchC) return MatchC;
+    return frame.MMetric[MatchP] < frame.MMetric[MatchN] ? MatchP : MatchN;
+}
 
 // One pixel column: the largest metrics of its frames and whether any of
 // them carries a mark.
