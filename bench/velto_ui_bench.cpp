@@ -52,8 +52,14 @@ long residentKiB()
     return -1;
 }
 
-// Runs `action` and waits for the window to paint the picture it asks for.
-double msToPicture(velto::TForm1& window, const std::function<void()>& action)
+// Runs `action` and waits for the window to paint the picture it asks for;
+// the milliseconds to the picture and, with the timeline shown, until the
+// timeline has painted the new frame too.
+struct StepTimes {
+    double picture = 0;
+    double all = 0;
+};
+StepTimes msToPicture(velto::TForm1& window, const std::function<void()>& action)
 {
     QElapsedTimer timer;
     timer.start();
@@ -61,9 +67,14 @@ double msToPicture(velto::TForm1& window, const std::function<void()>& action)
     auto timelineCurrent = [&] {
         return !window.timelineShown() || window.timeline()->paintedFrame() == window.project().CurrentFrame;
     };
-    while (!(window.pictureCurrent() && window.shownPick() && timelineCurrent()))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return double(timer.nsecsElapsed()) / 1e6;
+    StepTimes times{-1, -1};
+    while (times.all < 0) {
+        if (times.picture < 0 && window.pictureCurrent() && window.shownPick())
+            times.picture = double(timer.nsecsElapsed()) / 1e6;
+        if (times.picture >= 0 && timelineCurrent()) times.all = double(timer.nsecsElapsed()) / 1e6;
+        else QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return times;
 }
 
 void report(const char* what, std::vector<double> ms)
@@ -117,23 +128,27 @@ int main(int argc, char** argv)
     window.session()->CloseSource();
 
     // Opening the project to the first painted frame, index cached.
-    const double openMs = msToPicture(window, [&] { window.openFile(QString::fromStdString(project)); });
+    const double openMs = msToPicture(window, [&] { window.openFile(QString::fromStdString(project)); }).picture;
     std::printf("open project to first painted frame: %.1f ms\n", openMs);
     // The settings file of an earlier run may have it either way.
     if (window.timelineShown() != timeline) window.menuAction("Show Metric Timeline")->trigger();
     std::printf("metric timeline: %s\n", window.timelineShown() ? "shown" : "hidden");
 
-    std::vector<double> next;
-    for (int i = 0; i < steps; ++i)
-        next.push_back(msToPicture(window, [&] { QTest::keyClick(window.windowHandle(), Qt::Key_Right); }));
+    std::vector<double> next, nextAll;
+    for (int i = 0; i < steps; ++i) {
+        const StepTimes t = msToPicture(window, [&] { QTest::keyClick(window.windowHandle(), Qt::Key_Right); });
+        next.push_back(t.picture);
+        nextAll.push_back(t.all);
+    }
     report("next frame (Right key)", next);
+    if (timeline) report("  ... and timeline painted", nextAll);
 
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> anywhere(0, window.project().LastFrame());
     std::vector<double> jump;
     for (int i = 0; i < jumps; ++i) {
         const int target = anywhere(random);
-        jump.push_back(msToPicture(window, [&] { window.editor().GoToFrame(target); }));
+        jump.push_back(msToPicture(window, [&] { window.editor().GoToFrame(target); }).all);
     }
     report("goto anywhere", jump);
     std::printf("resident memory: %.1f MB with %d frames open\n", residentKiB() / 1024.0, window.project().FrameCount());
