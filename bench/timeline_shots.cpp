@@ -80,14 +80,18 @@ int main(int argc, char** argv)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "the window was not shown\n");
     window.activateWindow();
-    QTest::qWaitForWindowActive(&window);
+    if (!QTest::qWaitForWindowActive(&window)) std::fprintf(stderr, "the window is not active\n");
     if (!window.openFile(QString::fromLocal8Bit(argv[1]))) return 1;
     QTest::qWait(300);
 
     key(window, Qt::Key_F9); // the timeline appears
     key(window, Qt::Key_Right, Qt::AltModifier, 2);
-    shot(window, out, "1_shown_after_two_jumps");
+    key(window, Qt::Key_D);                       // a decimation mark
+    key(window, Qt::Key_P);                       // a postprocess mark
+    key(window, Qt::Key_F, Qt::ControlModifier);  // frame replaced with the next: a freeze range
+    shot(window, out, "1_marks_after_two_jumps");
     key(window, Qt::Key_Up); // Next V Match: the first combed frame ahead
+    key(window, Qt::Key_O, Qt::ControlModifier);  // the section made a no-decimate range
     shot(window, out, "2_next_v_match");
     wheel(window.timeline(), -20);
     shot(window, out, "3_whole_clip");

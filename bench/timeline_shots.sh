@@ -6,7 +6,7 @@
 # usage: bench/timeline_shots.sh [build-dir] [outdir]
 # The build dir must be configured with -DVELTO_BENCH=ON.
 set -euo pipefail
-build=${1:-build/dev}
+build=$(cd "${1:-build/dev}" && pwd)
 out=$(mkdir -p "${2:-$build/timeline-shots}" && cd "${2:-$build/timeline-shots}" && pwd)
 cmake --build "$build" --target timeline_shots velto-cli >/dev/null
 clip="$out/film.mkv"

@@ -61,8 +61,10 @@ struct Lane {
 };
 
 // One metric lane, each pixel once: the lane's background (red where combed
-// when the lane shows combing), the chosen match's bar, the alternative's line.
-void drawLane(Raster& raster, const std::vector<ColumnSummary>& columns, const Lane& lane)
+// when the lane shows combing), the chosen match's bar, the alternative's
+// line; a line of dots unless frames are several columns wide, as joining
+// narrow ones would hide the bars.
+void drawLane(Raster& raster, const std::vector<ColumnSummary>& columns, const Lane& lane, bool joinLine)
 {
     const int bottom = lane.top + lane.height - 1;
     int previousY = -1;
@@ -75,8 +77,9 @@ void drawLane(Raster& raster, const std::vector<ColumnSummary>& columns, const L
         if (barTop <= bottom) raster.column(x, barTop, bottom, combed ? MetricTimeline::CombedBar : lane.bar);
         if (!lane.alternative) continue;
         const int y = bottom - std::max(barHeight(c.*lane.alternative, lane.scale, lane.height) - 1, 0);
-        const int from = previousY < 0 ? y : std::min(previousY, y);
-        const int to = previousY < 0 ? y : std::max(previousY, y);
+        const bool join = joinLine && previousY >= 0;
+        const int from = join ? std::min(previousY, y) : std::max(y - 1, lane.top);
+        const int to = join ? std::max(previousY, y) : y;
         raster.column(x, from, to, MetricTimeline::AlternativeLine);
         previousY = y;
     }
@@ -144,10 +147,14 @@ void MetricTimeline::drawStrip(const TimelineWindow& window)
     // The vmetric lane always reaches above the threshold, whose line it shows.
     const int32_t threshold = project_.VThreshold;
     const int32_t vScale = std::max({peaks_.v, threshold + threshold / 2, 1});
-    drawLane(raster, columns_, {VTop, VHeight, vScale, &ColumnSummary::vChosen, &ColumnSummary::vAlternative, VBar, true});
+    const bool joinLine = int64_t(window.frames) * 4 <= window.width;
+    drawLane(raster, columns_, {VTop, VHeight, vScale, &ColumnSummary::vChosen, &ColumnSummary::vAlternative, VBar, true},
+             joinLine);
     drawLane(raster, columns_,
-             {MTop, MHeight, std::max(peaks_.m, 1), &ColumnSummary::mChosen, &ColumnSummary::mAlternative, MBar, false});
-    drawLane(raster, columns_, {DTop, DHeight, std::max(peaks_.d, 1), &ColumnSummary::dMetric, nullptr, DBar, false});
+             {MTop, MHeight, std::max(peaks_.m, 1), &ColumnSummary::mChosen, &ColumnSummary::mAlternative, MBar, false},
+             joinLine);
+    drawLane(raster, columns_, {DTop, DHeight, std::max(peaks_.d, 1), &ColumnSummary::dMetric, nullptr, DBar, false},
+             joinLine);
     if (threshold >= 0 && threshold < vScale) {
         const int y = VTop + VHeight - barHeight(threshold, vScale, VHeight);
         for (int x = 0; x < window.width; x += 3) raster.column(x, y, y, CombedBar);
