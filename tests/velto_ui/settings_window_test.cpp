@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAbstractItemModelTester>
 #include <QTabWidget>
 #include <QTest>
 
@@ -326,6 +327,31 @@ TEST(SettingsWindow, CycleDecimateAndAudioEditsAreUndoSteps)
     EXPECT_EQ(BuildProjectText(p), after);
     EXPECT_EQ(p.FrameMap, mapAfter);
     EXPECT_EQ(w.delayEdit()->text(), QStringLiteral("-120"));
+    EXPECT_TRUE(prompt.allAnswersUsed());
+}
+
+TEST(SettingsWindow, KeyModelStaysConsistentUnderTheModelTester)
+{
+    TempFolder folder;
+    gui_test::writeFile(folder.file("velto.ini"), PluginSettings);
+    vshared::ScriptedPrompt prompt;
+    Editor editor(folder.file("velto.ini"), prompt, folder);
+    editor.showPage(2);
+    TForm11& w = editor.settings();
+    // Every inconsistency the tester sees ends the test program.
+    QAbstractItemModelTester tester(w.keyModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    selectEvent(w, kePlay);
+    QTest::keyClick(w.keyGrid(), Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(keyText(w, kePlay), "Ctrl+Alt+G");
+    selectEvent(w, keToggleTimeline);
+    QTest::keyClick(w.keyGrid(), Qt::Key_F9);
+    EXPECT_EQ(editor.main().keys().ShortCut(keToggleTimeline), 0x78);
+    QTest::keyClick(w.keyGrid(), Qt::Key_Escape);
+    EXPECT_EQ(editor.main().keys().ShortCut(keToggleTimeline), 0);
+    prompt.answerYes();
+    w.resetAllButton()->click();
+    EXPECT_EQ(keyText(w, kePlay), "Y");
+    EXPECT_EQ(w.keyModel()->rowCount(), KeyEventCount);
     EXPECT_TRUE(prompt.allAnswersUsed());
 }
 
