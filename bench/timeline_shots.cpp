@@ -3,6 +3,7 @@
 // wheel out to the whole clip and in to the closest zoom. Run under a real X
 // server (xvfb-run); the settings file binds "Toggle Metric Timeline" to F9.
 // usage: timeline_shots PROJECT.vpj OUTDIR
+#include "bench/declining_prompt.h"
 #include "velto/ui/main_window.h"
 #include "velto/ui/timeline/metric_timeline.h"
 
@@ -16,19 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-class ShotPrompt : public vshared::UserPrompt {
-public:
-    bool askYesNo(const std::string&) override { return false; }
-    vshared::PromptAnswer askYesNoCancel(const std::string&) override { return vshared::PromptAnswer::No; }
-    bool askOkCancel(const std::string&) override { return false; }
-    void showError(const std::string& m) override { std::fprintf(stderr, "error: %s\n", m.c_str()); }
-    void showInformation(const std::string& m) override { std::fprintf(stderr, "info: %s\n", m.c_str()); }
-    std::optional<std::string> askText(const std::string&, const std::string&, const std::string&) override { return {}; }
-    std::optional<std::string> askOpenFile(const std::string&, const std::string&) override { return {}; }
-    std::optional<std::string> askSaveFile(const std::string&, const std::string&, const std::string&) override { return {}; }
-    std::optional<std::string> askDirectory(const std::string&, const std::string&) override { return {}; }
-};
 
 void key(velto::TForm1& window, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int times = 1)
 {
@@ -71,7 +59,7 @@ int main(int argc, char** argv)
     QFile ini(out + "/velto.ini");
     if (ini.open(QIODevice::WriteOnly)) ini.write("[MAIN]\r\nShowFrameNumber=1\r\n[KEYS]\r\nToggle Metric Timeline=120\r\n");
     ini.close();
-    ShotPrompt prompt;
+    DecliningPrompt prompt;
     velto::TForm1::Options options;
     options.settingsPath = ini.fileName().toStdString();
     options.prompt = &prompt;

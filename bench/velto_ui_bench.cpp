@@ -5,6 +5,7 @@
 //   has painted the new frame too.
 // usage: bench_velto_ui VIDEO WORKDIR [--steps N] [--jumps N] [--timeline on|off]
 #include "velto/core/editor_commands.h"
+#include "bench/declining_prompt.h"
 #include "velto/ui/main_window.h"
 #include "velto/ui/timeline/metric_timeline.h"
 
@@ -24,24 +25,6 @@
 #include <vector>
 
 namespace {
-
-// Questions answered No / Cancel; save dialogs answered with a fixed name.
-class BenchPrompt : public vshared::UserPrompt {
-public:
-    std::string saveAs;
-    bool askYesNo(const std::string&) override { return false; }
-    vshared::PromptAnswer askYesNoCancel(const std::string&) override { return vshared::PromptAnswer::No; }
-    bool askOkCancel(const std::string&) override { return false; }
-    void showError(const std::string& m) override { std::fprintf(stderr, "error: %s\n", m.c_str()); }
-    void showInformation(const std::string& m) override { std::fprintf(stderr, "info: %s\n", m.c_str()); }
-    std::optional<std::string> askText(const std::string&, const std::string&, const std::string&) override { return {}; }
-    std::optional<std::string> askOpenFile(const std::string&, const std::string&) override { return {}; }
-    std::optional<std::string> askSaveFile(const std::string&, const std::string&, const std::string&) override
-    {
-        return saveAs;
-    }
-    std::optional<std::string> askDirectory(const std::string&, const std::string&) override { return {}; }
-};
 
 long residentKiB()
 {
@@ -107,7 +90,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(work);
     const std::string project = (work / (std::filesystem::path(video).filename().string() + ".vpj")).string();
 
-    BenchPrompt prompt;
+    DecliningPrompt prompt;
     prompt.saveAs = project;
     velto::TForm1::Options options;
     options.settingsPath = (work / "velto.ini").string();

@@ -1,6 +1,7 @@
 // Screenshots of the main window for a look by eye: zoom 1, 2 and -2, each
 // with the overlay on and off. Run under a real X server (xvfb-run).
 // usage: velto_ui_shots PROJECT.vpj OUTDIR [FRAME]
+#include "bench/declining_prompt.h"
 #include "velto/ui/frame_view.h"
 #include "velto/ui/main_window.h"
 
@@ -13,23 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-class ShotPrompt : public vshared::UserPrompt {
-public:
-    bool askYesNo(const std::string&) override { return false; }
-    vshared::PromptAnswer askYesNoCancel(const std::string&) override { return vshared::PromptAnswer::No; }
-    bool askOkCancel(const std::string&) override { return false; }
-    void showError(const std::string& m) override { std::fprintf(stderr, "error: %s\n", m.c_str()); }
-    void showInformation(const std::string& m) override { std::fprintf(stderr, "info: %s\n", m.c_str()); }
-    std::optional<std::string> askText(const std::string&, const std::string&, const std::string&) override { return {}; }
-    std::optional<std::string> askOpenFile(const std::string&, const std::string&) override { return {}; }
-    std::optional<std::string> askSaveFile(const std::string&, const std::string&, const std::string&) override { return {}; }
-    std::optional<std::string> askDirectory(const std::string&, const std::string&) override { return {}; }
-};
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -40,7 +24,7 @@ int main(int argc, char** argv)
     }
     const QString out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
-    ShotPrompt prompt;
+    DecliningPrompt prompt;
     velto::TForm1::Options options;
     options.settingsPath = (out + "/velto.ini").toStdString();
     options.prompt = &prompt;

@@ -218,14 +218,20 @@ TEST(SettingsWindow, AsksForThePluginFolderAndWritesTheGlobalSettingsAtTheEnd)
     EXPECT_EQ(again.main().keys().ShortCut(keSave), CtrlModifier | AltModifier | 'S');
 }
 
+// Opens a copy of the collected project, without default settings.
+void openCollected(Editor& editor, vshared::ScriptedPrompt& prompt, const TempFolder& folder)
+{
+    prompt.answerNo();
+    editor.main().openCommandLine({QString::fromStdString(gui_test::copyCollectedProject(folder))});
+}
+
 TEST(SettingsWindow, CycleAndDelayTakeOnlyValidNumbers)
 {
     TempFolder folder;
     gui_test::writeFile(folder.file("velto.ini"), PluginSettings);
     vshared::ScriptedPrompt prompt;
     Editor editor(folder.file("velto.ini"), prompt, folder);
-    prompt.answerNo();
-    editor.main().openCommandLine({QString::fromStdString(gui_test::copyCollectedProject(folder))});
+    openCollected(editor, prompt, folder);
     Project& p = editor.main().project();
     ASSERT_TRUE(p.FFileOpen);
     ASSERT_EQ(p.OpenMode, ProjectTypeFieldMatching);
@@ -271,8 +277,7 @@ TEST(SettingsWindow, CycleDecimateAndAudioEditsAreUndoSteps)
     gui_test::writeFile(folder.file("velto.ini"), PluginSettings);
     vshared::ScriptedPrompt prompt;
     Editor editor(folder.file("velto.ini"), prompt, folder);
-    prompt.answerNo();
-    editor.main().openCommandLine({QString::fromStdString(gui_test::copyCollectedProject(folder))});
+    openCollected(editor, prompt, folder);
     Project& p = editor.main().project();
     ASSERT_TRUE(p.FFileOpen);
     editor.showPage(0);
