@@ -6,7 +6,7 @@
 // until its first frame is shown.
 // usage: bench_velto_tools SOURCE WORKDIR [--repeat N]
 //   SOURCE: a video or script of at least 200,000 frames (bench/velto_tools_bench.sh makes one).
-#include "bench_prompt.h"
+#include "bench/declining_prompt.h"
 #include "velto/core/project_file.h"
 #include "velto/ui/main_window.h"
 #include "velto/ui/preview/preview_window.h"
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     const std::string project = (work / "feature.vpj").string();
     writeProject(source, project);
 
-    BenchPrompt prompt;
+    DecliningPrompt prompt;
     velto::TForm1::Options options;
     options.settingsPath = (work / "velto.ini").string();
     options.prompt = &prompt;

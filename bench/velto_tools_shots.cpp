@@ -4,7 +4,7 @@
 // the keys that mark custom-list entries, typing in the edits, F5 for the
 // preview. Run under a real X server (xvfb-run).
 // usage: velto_tools_shots PROJECT.vpj OUTDIR
-#include "bench_prompt.h"
+#include "bench/declining_prompt.h"
 #include "velto/ui/main_window.h"
 #include "velto/ui/preview/preview_window.h"
 #include "velto/ui/side_windows.h"
@@ -28,7 +28,7 @@
 namespace {
 
 // Text questions are answered from a queue; everything else No / Cancel.
-class ShotPrompt : public BenchPrompt {
+class ShotPrompt : public DecliningPrompt {
 public:
     std::deque<std::string> texts;
     std::optional<std::string> askText(const std::string&, const std::string&, const std::string&) override

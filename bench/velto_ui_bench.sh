@@ -21,9 +21,11 @@ long="$dir/spliced_${minutes}min_x6.avs"
 printf 'c = FFVideoSource("%s")\r\nAlignedSplice(c, c, c, c, c, c)\r\n' "$clip" > "$long"
 
 export QT_QPA_PLATFORM=offscreen
-echo "== $clip"
-"$build/bin/bench_velto_ui" "$clip" "$dir/ui-work"
-echo "== $long"
-"$build/bin/bench_velto_ui" "$long" "$dir/ui-work" --steps 100 --jumps 50
+for timeline in off on; do
+    echo "== $clip (metric timeline $timeline)"
+    "$build/bin/bench_velto_ui" "$clip" "$dir/ui-work" --timeline $timeline
+    echo "== $long (metric timeline $timeline)"
+    "$build/bin/bench_velto_ui" "$long" "$dir/ui-work" --steps 100 --jumps 50 --timeline $timeline
+done
 echo "== the display chain alone (source, RGB32 conversion): $clip"
 "$build/bin/bench_velto_ui_chain" "$clip"

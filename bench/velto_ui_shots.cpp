@@ -1,7 +1,7 @@
 // Screenshots of the main window for a look by eye: zoom 1, 2 and -2, each
 // with the overlay on and off. Run under a real X server (xvfb-run).
 // usage: velto_ui_shots PROJECT.vpj OUTDIR [FRAME]
-#include "bench_prompt.h"
+#include "bench/declining_prompt.h"
 #include "velto/ui/frame_view.h"
 #include "velto/ui/main_window.h"
 
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     }
     const QString out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
-    BenchPrompt prompt;
+    DecliningPrompt prompt;
     velto::TForm1::Options options;
     options.settingsPath = (out + "/velto.ini").toStdString();
     options.prompt = &prompt;

@@ -16,14 +16,15 @@ constexpr int KeyS = 'S';
 TEST(Dispatch, OrderHoldsEveryDispatchedEventOnce)
 {
     std::set<int> events(KeyDispatchOrder().begin(), KeyDispatchOrder().end());
-    EXPECT_EQ(events.size(), 73u);
+    EXPECT_EQ(events.size(), 74u);
     for (int never : {keIgnoreHighVMetricWhilePlaying, keSelectSectionsWithSamePreset, keGenericDelete})
         EXPECT_EQ(events.count(never), 0u);
     EXPECT_EQ(KeyDispatchOrder().front(), kePostprocess);
     // The editor's own events first, so that none of their keys is taken by undo or redo.
     EXPECT_EQ(KeyDispatchOrder()[70], keExtendPresetBack);
     EXPECT_EQ(KeyDispatchOrder()[71], keUndo);
-    EXPECT_EQ(KeyDispatchOrder().back(), keRedo);
+    EXPECT_EQ(KeyDispatchOrder()[72], keRedo);
+    EXPECT_EQ(KeyDispatchOrder().back(), keToggleTimeline);
 }
 
 TEST(Dispatch, TypeZeroLeavesSwitchKeyUnhandled)

@@ -42,9 +42,10 @@ TEST(EditorSettingsFile, MissingFileGivesEveryDefaultAndIsWrittenAtExit)
 TEST(EditorSettingsFile, OnlyKeysSectionKeepsMainDefaultsAndIllFormedValuesFallBack)
 {
     auto ini = vshared::IniFile::fromText("[KEYS]\nPlay=65\n[main]\nspeed=abc\nSwitchMethod=7\nShowText=0\n"
-                                          "PGCPenalty=x\nDefaultProjectType=1\nPluginDir=/p/\n");
+                                          "PGCPenalty=x\nDefaultProjectType=1\nPluginDir=/p/\nMetricTimelineFrames=0\n");
     EditorSettings settings;
     settings.Load(ini);
+    EXPECT_EQ(settings.MetricTimelineFrames, 500);
     EXPECT_EQ(settings.Speed, 30);
     EXPECT_EQ(settings.SwitchMethod, 0);
     EXPECT_FALSE(settings.ShowText);
@@ -84,9 +85,11 @@ TEST(EditorSettingsFile, EveryKeyRoundTrips)
     s.PreviewCurrentFrame = s.SaveOVROnPreview = s.PatterguidanceDecimation = false;
     s.PatternGuidanceTooShortWarning = s.WithDecimation = s.SwapCustomList = s.ShowCLInfo = false;
     s.DefaultProjectType = 1;
+    s.ShowMetricTimeline = true;
+    s.MetricTimelineFrames = 1234;
     vshared::IniFile ini;
     s.Save(ini);
-    EXPECT_EQ(ini.sectionLines("MAIN").size(), 30u);
+    EXPECT_EQ(ini.sectionLines("MAIN").size(), 32u);
     EditorSettings back;
     back.Load(vshared::IniFile::fromText(ini.toText()));
     vshared::IniFile again;
@@ -95,6 +98,8 @@ TEST(EditorSettingsFile, EveryKeyRoundTrips)
     EXPECT_EQ(back.PluginDir, "/plugins/");
     EXPECT_TRUE(back.NodecimateC);
     EXPECT_FALSE(back.ShowCLInfo);
+    EXPECT_TRUE(back.ShowMetricTimeline);
+    EXPECT_EQ(back.MetricTimelineFrames, 1234);
 }
 
 TEST(EditorSettingsFile, PathBesideTheProgramOrInTheConfigFolder)

@@ -2,7 +2,9 @@
 // its values lead to.
 #include "gui_fixture.h"
 #include "velto/core/crop_figures.h"
+#include "common/filter_list.h"
 #include "velto/core/project_file.h"
+#include "velto/core/save_all_overrides.h"
 #include "velto/core/script_generator.h"
 #include "velto/ui/crop/crop_window.h"
 #include "velto/ui/field_marks.h"
@@ -11,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -128,6 +131,149 @@ TEST(CropWindow, EditsSetTheProjectAndReachTheScript)
     const std::string saved = gui_test::readFile(projectPath);
     for (const char* line : {"X1=8\r\n", "X2=8\r\n", "XRES=132\r\n", "YRES=120\r\n"})
         EXPECT_NE(saved.find(line), std::string::npos) << line;
+}
+
+// The main window over the collected project with the dialog open.
+struct CropHarness {
+    EditorHarness h{"[MAIN]\r\nPluginDir=/p/\r\n"};
+    TCropForm* crop = nullptr;
+    std::string projectPath;
+    CropHarness()
+    {
+        crop = new TCropForm(h.window());
+        h.window().plugIn(SideWindowKind::CropResize, crop);
+        projectPath = gui_test::copyCollectedProject(h.folder());
+        h.prompt().answerNo();
+        h.open(projectPath);
+        EXPECT_TRUE(h.window().project().FFileOpen);
+        crop->Open();
+    }
+    void type(TCropForm::Value value, const char* text)
+    {
+        crop->edit(value)->selectAll();
+        crop->edit(value)->insert(text);
+    }
+};
+
+TEST(CropWindow, PictureClicksAndTheSliderMoveTheDialogOrTheMainWindow)
+{
+    CropHarness c;
+    TForm1& main = c.h.window();
+    Project& p = main.project();
+    struct Case {
+        const char* what;
+        int mainFrame;   // the main window's frame before
+        int sliderFrame; // the dialog's frame before
+        Qt::MouseButton button;
+        int mainAfter;
+        int sliderAfter;
+    };
+    const Case cases[] = {
+        {"left: the dialog to the main window's frame", 7, 30, Qt::LeftButton, 7, 7},
+        {"right: the main window to the dialog's frame", 7, 30, Qt::RightButton, 30, 30},
+        {"middle: also the main window", 12, 3, Qt::MiddleButton, 3, 3},
+        {"left on the same frame changes nothing", 9, 9, Qt::LeftButton, 9, 9},
+    };
+    for (const Case& k : cases) {
+        main.editor().GoToFrame(k.mainFrame);
+        c.crop->frameSlider()->setValue(k.sliderFrame);
+        EXPECT_EQ(c.crop->windowTitle(), QString("Cropping and Resizing - Frame: %1").arg(k.sliderFrame)) << k.what;
+        QTest::mouseClick(c.crop->picture(), k.button, {}, QPoint(20, 20));
+        EXPECT_EQ(p.CurrentFrame, k.mainAfter) << k.what;
+        EXPECT_EQ(main.trackBar()->value(), k.mainAfter) << k.what;
+        EXPECT_EQ(c.crop->frameSlider()->value(), k.sliderAfter) << k.what;
+        EXPECT_EQ(c.crop->windowTitle(), QString("Cropping and Resizing - Frame: %1").arg(k.sliderAfter)) << k.what;
+    }
+    EXPECT_EQ(c.crop->frameSlider()->maximum(), p.LastFrame());
+}
+
+TEST(CropWindow, ZoomShowsTheChosenCornerOfTheCropInThatCorner)
+{
+    CropHarness c;
+    gui_test::EngineFrames engine(gui_test::collectedFixture().video);
+    const int frame = 17;
+    c.crop->frameSlider()->setValue(frame);
+    c.type(TCropForm::CropLeft, "3");
+    c.type(TCropForm::CropTop, "5");
+    c.type(TCropForm::CropRight, "7");
+    c.type(TCropForm::CropBottom, "9");
+    const int w = engine.width(), h = engine.height(); // 160 x 120
+    struct Case {
+        const char* corner;
+        int x, y; // where frame pixel (0, 0) lands in the 40 x 40 zoom
+    };
+    const Case cases[] = {{"Upper Left", -3, -5},
+                          {"Upper Right", 40 - w + 7, -5},
+                          {"Lower Left", -3, 40 - h + 9},
+                          {"Lower Right", 40 - w + 7, 40 - h + 9}};
+    for (const Case& k : cases) {
+        c.crop->zoomCorner()->setCurrentText(k.corner);
+        ASSERT_EQ(c.crop->zoomCorner()->currentText(), k.corner);
+        const QImage zoom = c.crop->zoom()->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(zoom.size(), QSize(120, 120)) << "40 x 40 at scale 3";
+        int differing = 0;
+        for (int zy = 0; zy < 40; ++zy) {
+            const int fy = zy - k.y;
+            const QByteArray line = fy >= 0 && fy < h ? engine.line(frame, fy) : QByteArray();
+            for (int zx = 0; zx < 40; ++zx) {
+                const int fx = zx - k.x;
+                QRgb expected = qRgb(0, 0, 0);
+                if (!line.isEmpty() && fx >= 0 && fx < w) {
+                    const auto* bgra = reinterpret_cast<const uchar*>(line.constData()) + fx * 4;
+                    expected = qRgb(bgra[2], bgra[1], bgra[0]);
+                }
+                for (int sy = 0; sy < 3; ++sy)
+                    for (int sx = 0; sx < 3; ++sx)
+                        differing += (zoom.pixel(zx * 3 + sx, zy * 3 + sy) & 0xFFFFFF) != (expected & 0xFFFFFF);
+            }
+        }
+        EXPECT_EQ(differing, 0) << k.corner;
+    }
+}
+
+TEST(CropWindow, TheRenderedScriptHasTheCroppedAndResizedSize)
+{
+    CropHarness c;
+    Project& p = c.h.window().project();
+    struct Case {
+        const char* left;
+        const char* right;
+        const char* width;
+        const char* height;
+        bool anamorphic;
+        int renderedWidth, renderedHeight;
+    };
+    const Case cases[] = {{"8", "8", "128", "96", false, 128, 96},
+                          {"8", "8", "0", "0", true, 144, 120},
+                          {"0", "0", "160", "112", false, 160, 112}};
+    for (const Case& k : cases) {
+        c.type(TCropForm::CropLeft, k.left);
+        c.type(TCropForm::CropRight, k.right);
+        if (p.Anamorphic != k.anamorphic) c.crop->anamorphic()->click();
+        if (!k.anamorphic) {
+            c.type(TCropForm::ResizeWidth, k.width);
+            c.type(TCropForm::ResizeHeight, k.height);
+        }
+        // The script as written beside the project, evaluated by the engine.
+        TForm1& main = c.h.window();
+        const PluginContext plugins{"", &FilterList(), main.environment()};
+        p.ProjectFileName = c.projectPath;
+        ASSERT_TRUE(SaveAllOverrides(p, plugins));
+        const std::string script = FullScriptText(p, plugins);
+        IAsifClipPtr clip;
+        try {
+            auto lock = main.frameSource().ClipLock();
+            LoadFilters(script, "", *main.environment());
+            main.environment()->CharArg(script);
+            clip = main.environment()->InvokeWithClipResult("Eval");
+        } catch (const std::exception& e) {
+            FAIL() << e.what() << "\n" << script;
+        }
+        const VideoInfo vi = clip->GetVideoInfo();
+        EXPECT_EQ(vi.width, k.renderedWidth) << script;
+        EXPECT_EQ(vi.height, k.renderedHeight) << script;
+        ASSERT_GT(vi.num_frames, 0);
+    }
 }
 
 } // namespace

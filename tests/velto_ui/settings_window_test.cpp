@@ -1,14 +1,17 @@
 // The Settings window: key bindings edited in the grid, the project and
 // global settings, and what reaches the settings file at program end.
 #include "gui_fixture.h"
+#include "velto/core/project_file.h"
 #include "velto/ui/field_marks.h"
 #include "velto/ui/settings/key_grid.h"
 #include "velto/ui/settings/settings_window.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAbstractItemModelTester>
 #include <QTabWidget>
 #include <QTest>
 
@@ -215,14 +218,20 @@ TEST(SettingsWindow, AsksForThePluginFolderAndWritesTheGlobalSettingsAtTheEnd)
     EXPECT_EQ(again.main().keys().ShortCut(keSave), CtrlModifier | AltModifier | 'S');
 }
 
+// Opens a copy of the collected project, without default settings.
+void openCollected(Editor& editor, vshared::ScriptedPrompt& prompt, const TempFolder& folder)
+{
+    prompt.answerNo();
+    editor.main().openCommandLine({QString::fromStdString(gui_test::copyCollectedProject(folder))});
+}
+
 TEST(SettingsWindow, CycleAndDelayTakeOnlyValidNumbers)
 {
     TempFolder folder;
     gui_test::writeFile(folder.file("velto.ini"), PluginSettings);
     vshared::ScriptedPrompt prompt;
     Editor editor(folder.file("velto.ini"), prompt, folder);
-    prompt.answerNo();
-    editor.main().openCommandLine({QString::fromStdString(gui_test::copyCollectedProject(folder))});
+    openCollected(editor, prompt, folder);
     Project& p = editor.main().project();
     ASSERT_TRUE(p.FFileOpen);
     ASSERT_EQ(p.OpenMode, ProjectTypeFieldMatching);
@@ -260,6 +269,95 @@ TEST(SettingsWindow, CycleAndDelayTakeOnlyValidNumbers)
     prompt.answerText(std::nullopt);
     QTest::mouseClick(w.audioEdit(), Qt::LeftButton);
     EXPECT_EQ(p.FAudioFile, "");
+}
+
+TEST(SettingsWindow, CycleDecimateAndAudioEditsAreUndoSteps)
+{
+    TempFolder folder;
+    gui_test::writeFile(folder.file("velto.ini"), PluginSettings);
+    vshared::ScriptedPrompt prompt;
+    Editor editor(folder.file("velto.ini"), prompt, folder);
+    openCollected(editor, prompt, folder);
+    Project& p = editor.main().project();
+    ASSERT_TRUE(p.FFileOpen);
+    editor.showPage(0);
+    TForm11& w = editor.settings();
+    const std::string before = BuildProjectText(p);
+    const std::vector<int32_t> mapBefore = p.FrameMap;
+
+    // Typed key by key: the keystrokes of one value make one step.
+    w.cycleEdit()->selectAll();
+    QTest::keyClicks(w.cycleEdit(), "12");
+    w.checkBox("Decimate")->click();
+    w.delayEdit()->selectAll();
+    QTest::keyClicks(w.delayEdit(), "-120");
+    prompt.answerText(folder.file("film.ac3"));
+    QTest::mouseClick(w.audioEdit(), Qt::LeftButton);
+    ASSERT_EQ(p.Distance, 12);
+    ASSERT_FALSE(p.WithDecimation);
+    ASSERT_EQ(p.FAudioDelay, -120);
+    const std::string after = BuildProjectText(p);
+    const std::vector<int32_t> mapAfter = p.FrameMap;
+    EXPECT_NE(mapAfter, mapBefore) << "decimation off maps every frame to itself";
+
+    struct Step {
+        const char* name;
+        int distance;
+        bool decimation;
+        int delay;
+        bool audio;
+    };
+    // Newest first: the state after undoing the step.
+    const Step steps[] = {{"Audio File", 12, false, -120, false},
+                          {"Audio Delay", 12, false, 0, false},
+                          {"Decimation Setting", 12, true, 0, false},
+                          {"Cycle", 5, true, 0, false}};
+    for (const Step& s : steps) {
+        QAction* undo = editor.main().menuAction(QStringLiteral("Undo %1").arg(s.name));
+        ASSERT_TRUE(undo) << s.name;
+        undo->trigger();
+        EXPECT_EQ(p.Distance, s.distance) << s.name;
+        EXPECT_EQ(p.WithDecimation, s.decimation) << s.name;
+        EXPECT_EQ(p.FAudioDelay, s.delay) << s.name;
+        EXPECT_EQ(p.FAudioFile.empty(), !s.audio) << s.name;
+        // The window shows what the project holds again.
+        EXPECT_EQ(w.cycleEdit()->text(), QString::number(s.distance)) << s.name;
+        EXPECT_EQ(w.checkBox("Decimate")->isChecked(), s.decimation) << s.name;
+        EXPECT_EQ(w.delayEdit()->text(), QString::number(s.delay)) << s.name;
+        EXPECT_EQ(w.audioEdit()->text().isEmpty(), !s.audio) << s.name;
+    }
+    EXPECT_EQ(BuildProjectText(p), before);
+    EXPECT_EQ(p.FrameMap, mapBefore);
+    for (int i = 0; i < 4; ++i) editor.main().editor().Redo();
+    EXPECT_EQ(BuildProjectText(p), after);
+    EXPECT_EQ(p.FrameMap, mapAfter);
+    EXPECT_EQ(w.delayEdit()->text(), QStringLiteral("-120"));
+    EXPECT_TRUE(prompt.allAnswersUsed());
+}
+
+TEST(SettingsWindow, KeyModelStaysConsistentUnderTheModelTester)
+{
+    TempFolder folder;
+    gui_test::writeFile(folder.file("velto.ini"), PluginSettings);
+    vshared::ScriptedPrompt prompt;
+    Editor editor(folder.file("velto.ini"), prompt, folder);
+    editor.showPage(2);
+    TForm11& w = editor.settings();
+    // Every inconsistency the tester sees ends the test program.
+    QAbstractItemModelTester tester(w.keyModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    selectEvent(w, kePlay);
+    QTest::keyClick(w.keyGrid(), Qt::Key_G, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(keyText(w, kePlay), "Ctrl+Alt+G");
+    selectEvent(w, keToggleTimeline);
+    QTest::keyClick(w.keyGrid(), Qt::Key_F9);
+    EXPECT_EQ(editor.main().keys().ShortCut(keToggleTimeline), 0x78);
+    QTest::keyClick(w.keyGrid(), Qt::Key_Escape);
+    EXPECT_EQ(editor.main().keys().ShortCut(keToggleTimeline), 0);
+    prompt.answerYes();
+    w.resetAllButton()->click();
+    EXPECT_EQ(keyText(w, kePlay), "Y");
+    EXPECT_EQ(w.keyModel()->rowCount(), KeyEventCount);
+    EXPECT_TRUE(prompt.allAnswersUsed());
 }
 
 } // namespace

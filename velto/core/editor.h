@@ -29,6 +29,7 @@ public:
     virtual bool Preview() { return false; }              // the script preview
     virtual bool Save() { return false; }                 // as the button "Save"
     virtual bool ToggleToolbar() { return false; }        // hide or show the button panel
+    virtual bool ToggleTimeline() { return false; }       // hide or show the metric timeline
     // The pattern dialog ("Set Pattern"); the window edits the patterns and the
     // project's don't-ask check box itself.
     virtual bool EditPatterns() { return false; }

@@ -59,6 +59,9 @@ void EditorSettings::Load(const vshared::IniFile& f)
     ShowCLInfo = f.readBool(s, "ShowCLInfo", d.ShowCLInfo);
     DefaultProjectType = f.readInteger(s, "DefaultProjectType", d.DefaultProjectType);
     if (DefaultProjectType != 0 && DefaultProjectType != 1) DefaultProjectType = d.DefaultProjectType;
+    ShowMetricTimeline = f.readBool(s, "ShowMetricTimeline", d.ShowMetricTimeline);
+    MetricTimelineFrames = f.readInteger(s, "MetricTimelineFrames", d.MetricTimelineFrames);
+    if (MetricTimelineFrames < 1) MetricTimelineFrames = d.MetricTimelineFrames;
 }
 
 void EditorSettings::Save(vshared::IniFile& f) const
@@ -94,6 +97,8 @@ void EditorSettings::Save(vshared::IniFile& f) const
     f.writeBool(s, "SwapCustomList", SwapCustomList);
     f.writeBool(s, "ShowCLInfo", ShowCLInfo);
     f.writeInteger(s, "DefaultProjectType", DefaultProjectType);
+    f.writeBool(s, "ShowMetricTimeline", ShowMetricTimeline);
+    f.writeInteger(s, "MetricTimelineFrames", MetricTimelineFrames);
 }
 
 SettingsFile::SettingsFile(std::string path) : path_(std::move(path))

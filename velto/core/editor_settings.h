@@ -41,6 +41,10 @@ struct EditorSettings {
     bool SwapCustomList = true;
     bool ShowCLInfo = true;
     int32_t DefaultProjectType = 0; // 0 or 1
+    // Keys of the editor's own beyond the described ones: the metric timeline
+    // under the frame view, shown or not, and the frames it spans.
+    bool ShowMetricTimeline = false;
+    int32_t MetricTimelineFrames = 500; // >= 1
 
     // Missing keys and ill-formed values give the defaults.
     void Load(const vshared::IniFile& file);

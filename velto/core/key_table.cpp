@@ -91,6 +91,7 @@ const std::array<KeyEventEntry, KeyEventCount>& defaults()
         // Ctrl+Y already plays from the section start: redo takes Ctrl+Shift+Z.
         {"Undo", TShortCut(C | key('Z'))},
         {"Redo", TShortCut(C | S | key('Z'))},
+        {"Toggle Metric Timeline", 0},
     }};
     return table;
 }

@@ -13,6 +13,7 @@
 #include "velto/ui/frame_view.h"
 #include "velto/ui/key_hook.h"
 #include "velto/ui/pattern_dialog.h"
+#include "velto/ui/timeline/metric_timeline.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -131,6 +132,8 @@ void TForm1::writeSettings()
     editor_.StoreSettings(settings_);
     settings_.ShowText = showText_;
     settings_.ShowFrozen = showFrozen_;
+    settings_.ShowMetricTimeline = timelineShown();
+    settings_.MetricTimelineFrames = timeline_->frames();
     settings_.Save(settingsFile_.Ini());
     keys_.Save(settingsFile_.Ini());
     try {
@@ -211,6 +214,15 @@ void TForm1::buildControls()
     imageBox_->setWidget(image_);
     connect(image_, &FrameView::contextMenuWanted, this, &TForm1::showPopup);
     layout->addWidget(imageBox_, 1);
+
+    // The metric timeline, docked under the frame view; it seeks as the track bar does.
+    timeline_ = new MetricTimeline(project_, central);
+    timeline_->setFrames(settings_.MetricTimelineFrames);
+    timeline_->setVisible(settings_.ShowMetricTimeline);
+    connect(timeline_, &MetricTimeline::frameChosen, this, [this](int32_t frame) {
+        if (project_.FFileOpen && frame != project_.CurrentFrame) editor_.GoToFrame(frame);
+    });
+    layout->addWidget(timeline_);
 
     trackBar_ = new QSlider(Qt::Horizontal, central);
     trackBar_->setObjectName(QStringLiteral("TrackBar1"));
@@ -367,6 +379,12 @@ void TForm1::buildMenus()
     });
     showFrozenAction_->setCheckable(true);
     showFrozenAction_->setChecked(showFrozen_);
+    showTimelineAction_ = addAction(popup_, "Show Metric Timeline", [this] {
+        timeline_->setVisible(showTimelineAction_->isChecked());
+        fitWindow();
+    });
+    showTimelineAction_->setCheckable(true);
+    showTimelineAction_->setChecked(timelineShown());
     addAction(popup_, "Playback Speed", [this] {
         std::optional<std::string> text = prompt_->askText("Playback Speed", "FPS:", std::to_string(settings_.Speed));
         if (!text) return;
@@ -542,6 +560,7 @@ void TForm1::ProjectClosed()
     image_->setImage(QImage());
     image_->overlay()->setText({});
     status_->clear();
+    timeline_->update();
     {
         QSignalBlocker block(trackBar_);
         trackBar_->setRange(0, 0);
@@ -625,6 +644,7 @@ void TForm1::DrawFrame()
     }
     image_->overlay()->setText(BuildOverlay(editor_, overlayOptions(), editor_.TakeInfoText()));
     status_->setText(q(StatusText(editor_)));
+    if (timelineShown()) timeline_->update();
     emit frameDrawn();
 }
 
@@ -661,7 +681,7 @@ bool TForm1::SetMultiple(int32_t multiple)
 bool TForm1::fitWindow()
 {
     const int chrome = trackBar_->sizeHint().height() + statusBar_->sizeHint().height() +
-                       (panel_->isHidden() ? 0 : panelHeight_);
+                       (panel_->isHidden() ? 0 : panelHeight_) + (timelineShown() ? MetricTimeline::TimelineHeight : 0);
     QSize shown = shownImageSize();
     if (shown.isEmpty())
         shown = QSize(originalWidth_, DesignClientHeight - panelHeight_ - trackBar_->sizeHint().height() -
@@ -682,6 +702,14 @@ bool TForm1::fitWindow()
 }
 
 bool TForm1::toolbarVisible() const { return !panel_->isHidden(); }
+
+bool TForm1::timelineShown() const { return !timeline_->isHidden(); }
+
+bool TForm1::ToggleTimeline()
+{
+    showTimelineAction_->trigger();
+    return true;
+}
 
 bool TForm1::ToggleToolbar()
 {

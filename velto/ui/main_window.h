@@ -31,6 +31,7 @@ class QStatusBar;
 namespace velto {
 
 class FrameView;
+class MetricTimeline;
 class ShortcutHook;
 
 // Exit codes of a failed engine start.
@@ -96,6 +97,8 @@ public:
     OverlayOptions overlayOptions() const;
     QSize shownImageSize() const;
     ShortcutHook* shortcutHook() const { return hook_; }
+    MetricTimeline* timeline() const { return timeline_; }
+    bool timelineShown() const;
 
     // Opens a file (OpenSource); also the command-line argument and drops.
     bool openFile(const QString& fileName);
@@ -113,6 +116,7 @@ public:
     bool Preview() override;
     bool Save() override;
     bool ToggleToolbar() override;
+    bool ToggleTimeline() override;
     bool EditPatterns() override;
 
     // ---- ProjectObserver ----
@@ -199,6 +203,7 @@ private:
 
     QScrollArea* imageBox_ = nullptr;
     FrameView* image_ = nullptr;
+    MetricTimeline* timeline_ = nullptr;
     QSlider* trackBar_ = nullptr;
     QWidget* panel_ = nullptr;
     QLabel* status_ = nullptr;
@@ -213,6 +218,7 @@ private:
     std::vector<QAction*> typeOneActions_;
     QAction* showTextAction_ = nullptr;
     QAction* showFrozenAction_ = nullptr;
+    QAction* showTimelineAction_ = nullptr;
     QAction* noDecimateToSectionsAction_ = nullptr;
     QActionGroup* switching_ = nullptr;
     QTimer playTimer_;

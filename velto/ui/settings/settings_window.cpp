@@ -4,6 +4,7 @@
 #include "velto/ui/main_window.h"
 #include "velto/ui/project_session.h"
 #include "velto/ui/settings/key_grid.h"
+#include "velto/core/undo_stack.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -74,6 +75,7 @@ TForm11::TForm11(TForm1& mainWindow) : QWidget(&mainWindow, Qt::Window), main_(m
     connect(&main_, &TForm1::projectOpened, this, &TForm11::refresh);
     connect(&main_, &TForm1::projectClosed, this, &TForm11::refresh);
     connect(&main_, &TForm1::audioChanged, this, &TForm11::refresh);
+    connect(&main_, &TForm1::frameDrawn, this, &TForm11::followProject);
     refresh();
 }
 
@@ -115,12 +117,17 @@ QWidget* TForm11::buildProjectPage()
     decimate_ = new QCheckBox(QStringLiteral("Decimate"), page);
     connect(decimate_, &QCheckBox::clicked, this, [this](bool on) {
         Project& p = main_.project();
-        p.WithDecimation = on;
         main_.settings().WithDecimation = on;
-        if (p.FFileOpen) {
-            p.UpdateFrameMap();
-            main_.redrawFrame();
+        if (!p.FFileOpen) {
+            p.WithDecimation = on;
+            return;
         }
+        {
+            EditRecorder edit(p, "Decimation Setting");
+            p.WithDecimation = on;
+        }
+        p.UpdateFrameMap();
+        main_.redrawFrame();
     });
     layout->addWidget(decimate_);
 
@@ -248,11 +255,13 @@ void TForm11::refresh()
         cycle_->setText(QString::number(p.Distance));
         markField(cycle_, true);
     }
+    shownDistance_ = p.Distance;
     audio_->setText(q(p.FAudioFile));
     if (fieldInteger(delay_->text()) != p.FAudioDelay) {
         delay_->setText(QString::number(p.FAudioDelay));
         markField(delay_, true);
     }
+    shownDelay_ = p.FAudioDelay;
     pluginDir_->setText(q(s.PluginDir));
     defaultProject_->setText(q(s.DefaultSettingsProject));
     for (const GlobalBox& b : globalBoxes_) b.box->setChecked(b.get());
@@ -265,25 +274,59 @@ void TForm11::refresh()
     delay_->setEnabled(open);
 }
 
+void TForm11::followProject()
+{
+    const Project& p = main_.project();
+    if (!p.FFileOpen) return;
+    decimate_->setChecked(p.WithDecimation);
+    audio_->setText(q(p.FAudioFile));
+    if (p.Distance != shownDistance_) {
+        cycle_->setText(QString::number(p.Distance));
+        markField(cycle_, true);
+        shownDistance_ = p.Distance;
+    }
+    if (p.FAudioDelay != shownDelay_) {
+        delay_->setText(QString::number(p.FAudioDelay));
+        markField(delay_, true);
+        shownDelay_ = p.FAudioDelay;
+    }
+}
+
+// Each edit is an undo step; the keystrokes of one value undo together.
 void TForm11::cycleEdited(const QString& text)
 {
     const std::optional<int> cycle = fieldInteger(text);
     const bool valid = cycle && *cycle >= 2 && *cycle <= 25;
-    if (valid) main_.project().Distance = *cycle;
+    if (valid) {
+        Project& p = main_.project();
+        EditRecorder edit(p, "Cycle");
+        edit.MergeRepeats();
+        p.Distance = *cycle;
+        shownDistance_ = *cycle;
+    }
     markField(cycle_, valid);
 }
 
 void TForm11::delayEdited(const QString& text)
 {
     const std::optional<int> delay = fieldInteger(text);
-    main_.project().FAudioDelay = delay.value_or(0);
+    Project& p = main_.project();
+    {
+        EditRecorder edit(p, "Audio Delay");
+        edit.MergeRepeats();
+        p.FAudioDelay = delay.value_or(0);
+    }
+    shownDelay_ = p.FAudioDelay;
     markField(delay_, delay.has_value());
 }
 
 void TForm11::chooseAudioFile()
 {
     const std::optional<std::string> file = main_.prompt().askOpenFile("All files|*", main_.project().FAudioFile);
-    main_.project().FAudioFile = file.value_or("");
+    {
+        EditRecorder edit(main_.project(), "Audio File");
+        main_.project().FAudioFile = file.value_or("");
+    }
     audio_->setText(q(main_.project().FAudioFile));
 }
 

@@ -55,6 +55,8 @@ private:
     QWidget* buildKeyPage();
     // The controls from the project and settings, enabled by project type.
     void refresh();
+    // The project's fields changed elsewhere (an undo): the edits follow.
+    void followProject();
     void cycleEdited(const QString& text);
     void delayEdited(const QString& text);
     void chooseAudioFile();
@@ -76,6 +78,9 @@ private:
     QButtonGroup* projectType_ = nullptr;
     QCheckBox* decimate_ = nullptr;
     QLineEdit* cycle_ = nullptr;
+    // The values the Cycle and Delay edits last showed or took.
+    int32_t shownDistance_ = -1;
+    int32_t shownDelay_ = 0;
     QLineEdit* audio_ = nullptr;
     QLineEdit* delay_ = nullptr;
     QLineEdit* pluginDir_ = nullptr;

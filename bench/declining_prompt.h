@@ -1,14 +1,14 @@
 #pragma once
-// A prompt for the editor's benchmarks and screenshots: questions answered No
-// or Cancel, save dialogs answered with a fixed name (cancelled without one),
-// messages printed.
 #include "common/prompt.h"
 
 #include <cstdio>
 #include <optional>
 #include <string>
 
-class BenchPrompt : public vshared::UserPrompt {
+// The benchmarks' and screenshot programs' answerer: every question answered
+// No or Cancel, messages to standard error, save dialogs answered with
+// `saveAs` (Cancel when empty).
+class DecliningPrompt : public vshared::UserPrompt {
 public:
     std::string saveAs;
     bool askYesNo(const std::string&) override { return false; }
@@ -20,7 +20,7 @@ public:
     std::optional<std::string> askOpenFile(const std::string&, const std::string&) override { return {}; }
     std::optional<std::string> askSaveFile(const std::string&, const std::string&, const std::string&) override
     {
-        if (saveAs.empty()) return {};
+        if (saveAs.empty()) return std::nullopt;
         return saveAs;
     }
     std::optional<std::string> askDirectory(const std::string&, const std::string&) override { return {}; }

@@ -1,0 +1,10 @@
+# The metric timeline's redraw on a 200,000-frame project.
+if(TARGET velto_ui)
+  add_executable(bench_timeline ${CMAKE_CURRENT_LIST_DIR}/timeline_bench.cpp)
+  target_link_libraries(bench_timeline PRIVATE velto_ui benchmark::benchmark)
+endif()
+if(TARGET velto_ui)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  add_executable(timeline_shots ${CMAKE_CURRENT_LIST_DIR}/timeline_shots.cpp)
+  target_link_libraries(timeline_shots PRIVATE velto_ui Qt6::Test)
+endif()
