@@ -358,7 +358,9 @@ FramePtr TFM::renderAndLookAhead(int n, Match m, bool isCombed)
         parts[size_t(i)] = tester_.testBand(Weave{frames.at(k.first).get(), frames.at(k.second).get()}, i % kBands, kBands);
     };
     workers_.start(kBands + int(parts.size()), task);
-    if (n + 3 <= last) child_->getFrame(n + 3);
+    // Decoding overlaps the workers: the frames the next frame's cadence needs, or else its look-ahead.
+    if (cadence_) cadence_->prepare(std::min(n + 6, last));
+    else if (n + 3 <= last) child_->getFrame(n + 3);
     workers_.finish();
     storeWeaves(ahead, parts);
     return out;

@@ -7,8 +7,9 @@ namespace asif {
 
 void registerSceneFunctions(FunctionTable& table)
 {
-    table.add("SCXvid", "c[log]s", [](const Args& a, Environment&) -> Value {
-        return Value(ClipPtr(std::make_shared<SCXvidClip>(a.clip(0), a.getString("log", ""))));
+    table.add("SCXvid", "c[log]s[smooth]b", [](const Args& a, Environment&) -> Value {
+        return Value(ClipPtr(std::make_shared<SCXvidClip>(a.clip(0), a.getString("log", ""),
+                                                             a.getBool("smooth", true))));
     });
 }
 
