@@ -23,7 +23,7 @@ film_frames=$((minutes * 60 * 24000 / 1001 + 1))
 ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=720x480:rate=24000/1001" -frames:v "$film_frames" \
     -vf "noise=c0s=4:c0f=t+u,telecine=first_field=t:pattern=23,setfield=tff" \
     -c:v mpeg2video -b:v 6M -maxrate 9M -bufsize 1835k -g 15 -flags +ilme+ildct -top 1 -pix_fmt yuv420p "$video"
-frames=$(ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 "$video")
+frames=$((film_frames * 5 / 4)) # 3:2 pulldown
 
 # The first collection makes the index; the timed ones find it cached.
 "$cli" collect "$video" -o "$work/index.vpj" --plugins TDecimate > /dev/null 2>&1
