@@ -172,20 +172,56 @@ TEST(SCXvid, KeepsTheLogInFrameOrderWhateverTheRequests)
     {
         Environment env;
         ClipPtr out = scxvid(env, clip, log);
-        // A jump ahead encodes the frames in between; the lines are on disk at once.
+        // A jump ahead encodes the frames in between (on the encoder's
+        // thread, so the lines reach the disk a little later).
         EXPECT_TRUE(samePixels(*out->getFrame(14), *clip->getFrame(14)));
-        EXPECT_EQ(dataLines(log).size(), 15u);
+        EXPECT_LE(dataLines(log).size(), 15u);
         // Going back serves frames without touching the log.
         EXPECT_TRUE(samePixels(*out->getFrame(3), *clip->getFrame(3)));
-        EXPECT_EQ(dataLines(log).size(), 15u);
         out->getFrame(20);
-        EXPECT_EQ(dataLines(log).size(), 21u);
+        EXPECT_LE(dataLines(log).size(), 21u);
     }
     // Closed on destruction with every encoded frame.
     std::vector<std::string> lines = dataLines(log);
     EXPECT_EQ(lines.size(), 21u);
     EXPECT_EQ(intraFrames(lines), (std::vector<int>{0, kSceneLength}));
     std::filesystem::remove(log);
+}
+
+// A flat grey picture with heavy temporal grain, as a DVD-like MPEG-2 would
+// give it back: one scene throughout.
+ClipPtr grainOnAFlatPicture()
+{
+    std::string coded = ffmpegFixture("scxvid_grain.m2v", "-f lavfi -i color=c=0x707070:size=352x240:rate=30000/1001 "
+                                                          "-vf noise=alls=40:allf=t+u:all_seed=5,format=yuv420p "
+                                                          "-frames:v 60 -c:v mpeg2video -b:v 6M -maxrate 9M -bufsize 1835k "
+                                                          "-flags +ilme+ildct -g 15 -f mpeg2video");
+    std::string raw = ffmpegFixture("scxvid_grain.yuv", "-i '" + coded + "' -f rawvideo");
+    return loadRawYV12(raw, 352, 240, 30000, 1001, IT_TFF);
+}
+
+std::vector<int> sceneCuts(const ClipPtr& clip, const std::string& name, bool smooth)
+{
+    std::string log = tempLog(name);
+    {
+        Environment env;
+        ClipPtr out = env.call("SCXvid", {{"", Value(clip)}, {"log", Value(log)}, {"smooth", Value(smooth)}}).asClip();
+        for (int n = 0; n < out->vi().num_frames; ++n) out->getFrame(n);
+    }
+    std::vector<int> cuts = intraFrames(dataLines(log));
+    std::filesystem::remove(log);
+    return cuts;
+}
+
+TEST(SCXvid, GrainIsNoSceneCutWhileRealCutsStay)
+{
+    // Unsmoothed, the encoder takes grain for new scenes.
+    const ClipPtr grain = grainOnAFlatPicture();
+    EXPECT_GT(sceneCuts(grain, "grain_plain", false).size(), 1u);
+    EXPECT_EQ(sceneCuts(grain, "grain_smooth", true), std::vector<int>{0});
+    const std::vector<int> cuts{0, kSceneLength, 2 * kSceneLength};
+    EXPECT_EQ(sceneCuts(threeScenes(), "scenes_plain", false), cuts);
+    EXPECT_EQ(sceneCuts(threeScenes(), "scenes_smooth", true), cuts);
 }
 
 TEST(SCXvid, RejectsAMissingOrUnwritableLog)

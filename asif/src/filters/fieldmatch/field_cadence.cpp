@@ -1,34 +1,56 @@
 #include "filters/fieldmatch/field_cadence.h"
 
-#include "filters/decimate/difference_kernels.h"
-
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace asif {
 
 namespace {
 constexpr int kCycle = 5;
-// The phase's repeats must add up to less than half of what any other
+// The phase's repeats must add up to less than two thirds of what any other
 // phase's do. Coding noise keeps the repeats of an MPEG-2 from being exact.
-constexpr int64_t kStandOut = 2;
+constexpr int64_t kStandOutNum = 3, kStandOutDen = 2;
+// Fields are compared by the sums of blocks of kBlock x kBlock samples: grain
+// and the coding noise on it average out, while the picture's changes stay.
+constexpr int kBlock = 8;
 } // namespace
+
+// Sums of blocks of kBlock samples by kBlock rows of one field, top field's
+// blocks first.
+const std::vector<int32_t>& FieldCadence::blockSumsOf(int f)
+{
+    f = std::clamp(f, 0, clip_->vi().num_frames - 1);
+    auto it = blockSums_.find(f);
+    if (it != blockSums_.end()) return it->second;
+    FramePtr frame = clip_->getFrame(f);
+    const int step = isYUY2(clip_->vi()) ? 2 : 1; // luma bytes
+    const int width = frame->rowSize(0) / step, rows = frame->height(0);
+    const int across = (width + kBlock - 1) / kBlock, down = ((rows + 1) / 2 + kBlock - 1) / kBlock;
+    std::vector<int32_t> sums(size_t(2) * size_t(across) * size_t(down), 0);
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t* row = frame->read(0) + ptrdiff_t(y) * frame->pitch(0);
+        int32_t* out = sums.data() + (size_t(y & 1) * size_t(down) + size_t((y >> 1) / kBlock)) * size_t(across);
+        for (int bx = 0; bx < across; ++bx) {
+            int32_t sum = 0;
+            for (int x = bx * kBlock, end = std::min(x + kBlock, width); x < end; ++x) sum += row[x * step];
+            out[bx] += sum;
+        }
+    }
+    return blockSums_.emplace(f, std::move(sums)).first->second;
+}
 
 const FieldCadence::Changes& FieldCadence::changesOf(int f)
 {
     auto it = changes_.find(f);
     if (it != changes_.end()) return it->second;
-    FramePtr cur = clip_->getFrame(f), prev = clip_->getFrame(f - 1);
-    const int bytes = cur->rowSize(0), rows = cur->height(0);
-    const ByteSelection luma = isYUY2(clip_->vi()) ? ByteSelection::Even : ByteSelection::All;
-    Changes c;
+    const std::vector<int32_t>& cur = blockSumsOf(f);
+    const std::vector<int32_t>& prev = blockSumsOf(f - 1);
+    const size_t half = cur.size() / 2;
     uint64_t sums[2] = {0, 0}; // top, bottom
-    for (int y = 0; y < rows; ++y) {
-        uint64_t sum = 0;
-        kernels_.sadRowCells(cur->read(0) + ptrdiff_t(y) * cur->pitch(0), prev->read(0) + ptrdiff_t(y) * prev->pitch(0),
-                             bytes, bytes, luma, &sum);
-        sums[y & 1] += sum;
-    }
+    for (size_t i = 0; i < cur.size(); ++i) sums[i < half ? 0 : 1] += uint64_t(std::abs(cur[i] - prev[i]));
+    Changes c;
     c.first = int64_t(tff_ ? sums[0] : sums[1]);
     c.second = int64_t(tff_ ? sums[1] : sums[0]);
     return changes_.emplace(f, c).first->second;
@@ -51,7 +73,7 @@ int FieldCadence::phaseAt(int n)
     int64_t others = std::numeric_limits<int64_t>::max();
     for (int phase = 0; phase < kCycle; ++phase)
         if (phase != best) others = std::min(others, sums[phase]);
-    if (others > 0 && sums[best] * kStandOut < others) return best;
+    if (others > 0 && sums[best] * kStandOutNum < others * kStandOutDen) return best;
     return -1;
 }
 
@@ -80,6 +102,10 @@ FieldCadence::Fits FieldCadence::fitsOf(int n, int phase)
     }
 }
 
-void FieldCadence::forgetBefore(int f) { changes_.erase(changes_.begin(), changes_.lower_bound(f)); }
+void FieldCadence::forgetBefore(int f)
+{
+    changes_.erase(changes_.begin(), changes_.lower_bound(f));
+    blockSums_.erase(blockSums_.begin(), blockSums_.lower_bound(f - 1));
+}
 
 } // namespace asif

@@ -1,9 +1,9 @@
 #pragma once
 #include "core/clip.h"
-#include "filters/decimate/difference_kernels.h"
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace asif {
 
@@ -12,7 +12,9 @@ namespace asif {
 // of frame k equals frame k - 1's and the second field of frame k + 2 equals
 // frame k + 1's. Where these repeats stand out clearly from every other field
 // change around a frame, they give the phase k mod 5 and with it which fields
-// belong to the same film frame, however little the picture moves.
+// belong to the same film frame, however little the picture moves. Fields
+// are compared by their means over small blocks, so that grain and the
+// coding noise on it average out.
 class FieldCadence {
 public:
     FieldCadence(ClipPtr clip, bool tff) : clip_(std::move(clip)), tff_(tff) {}
@@ -30,6 +32,8 @@ public:
         bool p, c, n;
     };
     static Fits fitsOf(int n, int phase);
+    // Reads frame f's fields ahead of phaseAt(f - 5) asking for them.
+    void prepare(int f) { blockSumsOf(f); }
     // Frames before `f` are not asked for again.
     void forgetBefore(int f);
 
@@ -38,11 +42,12 @@ private:
         int64_t first = 0, second = 0; // luma difference of each field to the previous frame's
     };
     const Changes& changesOf(int f);
+    const std::vector<int32_t>& blockSumsOf(int f);
 
     ClipPtr clip_;
     bool tff_;
     std::map<int, Changes> changes_;
-    DifferenceKernels kernels_ = differenceKernels();
+    std::map<int, std::vector<int32_t>> blockSums_;
 };
 
 } // namespace asif

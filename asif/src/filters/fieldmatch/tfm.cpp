@@ -349,8 +349,10 @@ FramePtr TFM::renderAndLookAhead(int n, Match m, bool isCombed)
         parts[size_t(i)] = tester_.testBand(Weave{frames.at(k.first).get(), frames.at(k.second).get()}, i % kBands, kBands);
     };
     workers_.start(kBands + int(parts.size()), task);
+    // Decoding overlaps the workers: the frames the next frame's cadence needs, or else its look-ahead.
     workers_.finishAfter([&] {
-        if (n + 3 <= last) child_->getFrame(n + 3);
+        if (cadence_) cadence_->prepare(std::min(n + 6, last));
+        else if (n + 3 <= last) child_->getFrame(n + 3);
     });
     storeWeaves(ahead, parts);
     return out;

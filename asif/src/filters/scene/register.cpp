@@ -9,11 +9,12 @@ namespace asif {
 namespace {
 struct SCXvidArgs {
     std::string log;
+    bool smooth = true; // encode 2x2 block means, so that grain is no scene cut
 };
 
 const OptionTable<SCXvidArgs>& scxvidOptions()
 {
-    static const OptionTable<SCXvidArgs> table = {{"log", &SCXvidArgs::log}};
+    static const OptionTable<SCXvidArgs> table = {{"log", &SCXvidArgs::log}, {"smooth", &SCXvidArgs::smooth}};
     return table;
 }
 } // namespace
@@ -21,7 +22,8 @@ const OptionTable<SCXvidArgs>& scxvidOptions()
 void registerSceneFunctions(FunctionTable& table)
 {
     table.add("SCXvid", "c", optionInfos(scxvidOptions()), [](const Args& a, Environment&) -> Value {
-        return Value(ClipPtr(std::make_shared<SCXvidClip>(a.clip(0), bindOptions(a, scxvidOptions()).log)));
+        const SCXvidArgs args = bindOptions(a, scxvidOptions());
+        return Value(ClipPtr(std::make_shared<SCXvidClip>(a.clip(0), args.log, args.smooth)));
     });
 }
 

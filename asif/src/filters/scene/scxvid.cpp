@@ -5,6 +5,7 @@
 
 #include <xvid.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <numeric>
@@ -38,9 +39,52 @@ void timeBase(const VideoInfo& vi, int& increment, int& base)
     increment = int(std::max<uint64_t>(den, 1));
 }
 
+// Frames waiting for the encoder: enough to ride over uneven frame times.
+constexpr size_t kQueueDepth = 8;
+
+// Each 2x2 block of a plane of `bpp`-byte pixels set to its mean; an odd
+// last column or row is averaged along its length only.
+void blockMeans(const uint8_t* src, int pitch, int width, int height, int bpp, uint8_t* dst)
+{
+    const int rowBytes = width * bpp, pairBytes = (width & ~1) * bpp;
+    for (int y = 0; y < height; y += 2) {
+        const uint8_t* r0 = src + ptrdiff_t(y) * pitch;
+        const uint8_t* r1 = y + 1 < height ? r0 + pitch : r0;
+        uint8_t* o0 = dst + ptrdiff_t(y) * rowBytes;
+        uint8_t* o1 = y + 1 < height ? o0 + rowBytes : o0;
+        for (int x = 0; x < pairBytes; x += 2 * bpp)
+            for (int k = x; k < x + bpp; ++k) {
+                const uint8_t mean = uint8_t((r0[k] + r0[k + bpp] + r1[k] + r1[k + bpp] + 2) >> 2);
+                o0[k] = o0[k + bpp] = o1[k] = o1[k + bpp] = mean;
+            }
+        for (int k = pairBytes; k < rowBytes; ++k) o0[k] = o1[k] = uint8_t((r0[k] + r1[k] + 1) >> 1);
+    }
+}
+
+// The same for YUY2: a pixel pair shares its chroma, which is averaged over
+// the two rows.
+void blockMeansYUY2(const uint8_t* src, int pitch, int width, int height, uint8_t* dst)
+{
+    const int rowBytes = width * 2;
+    for (int y = 0; y < height; y += 2) {
+        const uint8_t* r0 = src + ptrdiff_t(y) * pitch;
+        const uint8_t* r1 = r0 + pitch;
+        uint8_t* o0 = dst + ptrdiff_t(y) * rowBytes;
+        uint8_t* o1 = o0 + rowBytes;
+        for (int x = 0; x < rowBytes; x += 4) {
+            const uint8_t luma = uint8_t((r0[x] + r0[x + 2] + r1[x] + r1[x + 2] + 2) >> 2);
+            const uint8_t u = uint8_t((r0[x + 1] + r1[x + 1] + 1) >> 1), v = uint8_t((r0[x + 3] + r1[x + 3] + 1) >> 1);
+            o0[x] = o0[x + 2] = o1[x] = o1[x + 2] = luma;
+            o0[x + 1] = o1[x + 1] = u;
+            o0[x + 3] = o1[x + 3] = v;
+        }
+    }
+}
+
 } // namespace
 
-SCXvidClip::SCXvidClip(ClipPtr child, std::string logPath) : FilterClip(std::move(child)), logPath_(std::move(logPath))
+SCXvidClip::SCXvidClip(ClipPtr child, std::string logPath, bool smooth)
+    : FilterClip(std::move(child)), logPath_(std::move(logPath)), smooth_(smooth)
 {
     if (!hasVideo(vi_) || !(isYV12(vi_) || isYUY2(vi_) || isRGB32(vi_) || isRGB24(vi_)))
         throw AsifError("SCXvid: YV12, YUY2, RGB32 or RGB24 data only");
@@ -72,26 +116,77 @@ SCXvidClip::SCXvidClip(ClipPtr child, std::string logPath) : FilterClip(std::mov
     if (xvid_encore(nullptr, XVID_ENC_CREATE, &create, nullptr) < 0 || !create.handle)
         throw AsifError("SCXvid: the Xvid encoder could not be created");
     encoder_ = create.handle;
-    bitstream_.resize(size_t(vi_.width) * size_t(vi_.height) * 4 + 4096);
+    const size_t pixels = size_t(vi_.width) * size_t(vi_.height);
+    bitstream_.resize(pixels * 4 + 4096);
+    if (smooth_) smoothed_.resize(isYV12(vi_) ? pixels * 3 / 2 : pixels * size_t(bytesPerPixel(vi_)));
     if (vi_.num_frames <= 0) finish();
+    else worker_ = std::thread([this] { encodeLoop(); });
 }
 
 SCXvidClip::~SCXvidClip() { finish(); }
 
 void SCXvidClip::finish()
 {
+    if (worker_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
     if (!encoder_) return;
     xvid_encore(encoder_, XVID_ENC_DESTROY, nullptr, nullptr); // closes the log
     encoder_ = nullptr;
+}
+
+void SCXvidClip::throwIfFailed()
+{
+    std::lock_guard lock(mutex_);
+    if (!error_.empty()) throw AsifError(error_);
+}
+
+void SCXvidClip::queue(FramePtr frame)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return pending_.size() < kQueueDepth || !error_.empty(); });
+    if (!error_.empty()) throw AsifError(error_);
+    pending_.push_back(std::move(frame));
+    changed_.notify_all();
+}
+
+void SCXvidClip::encodeLoop()
+{
+    for (int n = 0;; ++n) {
+        FramePtr f;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return !pending_.empty() || closing_; });
+            if (pending_.empty()) return;
+            f = std::move(pending_.front());
+            pending_.pop_front();
+        }
+        changed_.notify_all();
+        try {
+            encode(*f, n);
+        } catch (const std::exception& e) {
+            std::lock_guard lock(mutex_);
+            error_ = e.what();
+            pending_.clear();
+            changed_.notify_all();
+            return;
+        }
+    }
 }
 
 void SCXvidClip::encode(const Frame& f, int n)
 {
     xvid_enc_frame_t frame{};
     frame.version = XVID_VERSION;
-    frame.vop_flags = XVID_VOP_HALFPEL | XVID_VOP_INTER4V;
-    frame.motion = XVID_ME_ADVANCEDDIAMOND16 | XVID_ME_HALFPELREFINE16 | XVID_ME_EXTSEARCH16 |
-                   XVID_ME_ADVANCEDDIAMOND8 | XVID_ME_HALFPELREFINE8;
+    // The fastest search: the encoder picks the frame type in its own
+    // analysis before the search, so the scene cuts are the same.
+    frame.vop_flags = 0;
+    frame.motion = 0;
     frame.type = XVID_TYPE_AUTO;
     frame.quant = 0; // chosen by the first-pass plugin
     frame.bitstream = bitstream_.data();
@@ -99,9 +194,18 @@ void SCXvidClip::encode(const Frame& f, int n)
     if (isYV12(vi_)) {
         frame.input.csp = XVID_CSP_PLANAR;
         const int planes[3] = {PLANAR_Y, PLANAR_U, PLANAR_V};
+        uint8_t* out = smoothed_.data();
         for (int i = 0; i < 3; ++i) {
-            frame.input.plane[i] = const_cast<uint8_t*>(f.read(planes[i]));
-            frame.input.stride[i] = f.pitch(planes[i]);
+            const int p = planes[i], width = i ? vi_.width / 2 : vi_.width, height = i ? vi_.height / 2 : vi_.height;
+            if (smooth_) {
+                blockMeans(f.read(p), f.pitch(p), width, height, 1, out);
+                frame.input.plane[i] = out;
+                frame.input.stride[i] = width;
+                out += size_t(width) * size_t(height);
+            } else {
+                frame.input.plane[i] = const_cast<uint8_t*>(f.read(p));
+                frame.input.stride[i] = f.pitch(p);
+            }
         }
     } else {
         // RGB rows are stored bottom-up.
@@ -110,27 +214,34 @@ void SCXvidClip::encode(const Frame& f, int n)
                                          : int(XVID_CSP_BGR | XVID_CSP_VFLIP);
         frame.input.plane[0] = const_cast<uint8_t*>(f.read(0));
         frame.input.stride[0] = f.pitch(0);
+        if (smooth_) {
+            if (isYUY2(vi_)) blockMeansYUY2(f.read(0), f.pitch(0), vi_.width, vi_.height, smoothed_.data());
+            else blockMeans(f.read(0), f.pitch(0), vi_.width, vi_.height, bytesPerPixel(vi_), smoothed_.data());
+            frame.input.plane[0] = smoothed_.data();
+            frame.input.stride[0] = vi_.width * bytesPerPixel(vi_);
+        }
     }
     xvid_enc_stats_t stats{};
     stats.version = XVID_VERSION;
     int result = xvid_encore(encoder_, XVID_ENC_ENCODE, &frame, &stats);
     // The first-pass plugin writes through its own stream: flush it with every frame.
     std::fflush(nullptr);
-    if (result < 0) {
-        finish();
-        throw AsifError("SCXvid: the Xvid encoder failed on frame " + std::to_string(n));
-    }
+    if (result < 0) throw AsifError("SCXvid: the Xvid encoder failed on frame " + std::to_string(n));
 }
 
 FramePtr SCXvidClip::frame(int n)
 {
+    throwIfFailed();
     if (!encoder_ || n < nextFrame_) return child_->getFrame(n);
     FramePtr f;
     for (; nextFrame_ <= n; ++nextFrame_) {
         f = child_->getFrame(nextFrame_);
-        encode(*f, nextFrame_);
+        queue(f);
     }
-    if (nextFrame_ >= vi_.num_frames) finish();
+    if (nextFrame_ >= vi_.num_frames) {
+        finish();
+        throwIfFailed();
+    }
     return f;
 }
 

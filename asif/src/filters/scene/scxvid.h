@@ -1,7 +1,11 @@
 #pragma once
 #include "core/clip.h"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace asif {
@@ -9,12 +13,21 @@ namespace asif {
 // SCXvid: passes the clip through unchanged while running the Xvid encoder's
 // first (analysis) pass over its frames in order from 0, which writes the
 // two-pass statistics log at `logPath`. Scene changes become intra frames
-// ("i" lines). Requests ahead of the next frame encode the frames in between;
-// earlier frames are served without touching the log. The log is flushed
-// after every frame and closed after the last frame or on destruction.
+// ("i" lines). Requests ahead of the next frame queue the frames in between;
+// earlier frames are served without touching the log.
+//
+// The encoder runs on its own thread, a few frames behind the requests, so
+// that it overlaps with decoding and with the filters after it. The log is
+// flushed after every frame and is complete and closed after the last frame
+// has been delivered or on destruction.
+//
+// `smooth` (on by default) gives the encoder each 2x2 block as its mean:
+// film grain, which the encoder cannot predict from the previous frame,
+// halves while the scene's picture stays, so grain no longer passes for a
+// new scene.
 class SCXvidClip : public FilterClip {
 public:
-    SCXvidClip(ClipPtr child, std::string logPath);
+    SCXvidClip(ClipPtr child, std::string logPath, bool smooth = true);
     ~SCXvidClip() override;
     SCXvidClip(const SCXvidClip&) = delete;
     SCXvidClip& operator=(const SCXvidClip&) = delete;
@@ -23,13 +36,26 @@ protected:
     FramePtr frame(int n) override;
 
 private:
+    void queue(FramePtr frame);
+    void encodeLoop();
     void encode(const Frame& frame, int n);
+    // Waits for the queued frames, then closes the encoder and its log.
     void finish();
+    void throwIfFailed();
 
     std::string logPath_;
+    bool smooth_;
     void* encoder_ = nullptr;
     int nextFrame_ = 0;
     std::vector<uint8_t> bitstream_;
+    std::vector<uint8_t> smoothed_; // the block means handed to the encoder
+
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<FramePtr> pending_;
+    bool closing_ = false;
+    std::string error_;
 };
 
 } // namespace asif

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Whole-command speed of `velto-cli collect` on a DVD-like 720x480 telecined
+# MPEG-2 (6 Mbit/s, interlaced coding), beside ffmpeg decoding the same file
+# and ffmpeg's own field matching and decimation, measured in one run with
+# the commands taking turns. The video's index is made before the timed runs.
+#   bench/collect_speed_bench.sh [build-dir] [minutes] [rounds]
+# Build dir: a Release build (default build/release). Reported per command:
+# the best wall time of the rounds, and each collection's speed as a share of
+# the decoding speed (decode time / collect time) and of ffmpeg's chain.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+minutes=${2:-5}
+rounds=${3:-3}
+cli=$build/bin/velto-cli
+[ -x "$cli" ] || { echo "missing $cli (build velto-cli in a Release build dir)" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+video=$work/dvd.m2v
+film_frames=$((minutes * 60 * 24000 / 1001 + 1))
+# Ordinary motion with light grain, telecined 3:2 and coded like a DVD.
+ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=720x480:rate=24000/1001" -frames:v "$film_frames" \
+    -vf "noise=c0s=4:c0f=t+u,telecine=first_field=t:pattern=23,setfield=tff" \
+    -c:v mpeg2video -b:v 6M -maxrate 9M -bufsize 1835k -g 15 -flags +ilme+ildct -top 1 -pix_fmt yuv420p "$video"
+frames=$((film_frames * 5 / 4)) # 3:2 pulldown
+
+# The first collection makes the index; the timed ones find it cached.
+"$cli" collect "$video" -o "$work/index.vpj" --plugins TDecimate > /dev/null 2>&1
+
+seconds() { # command...: wall time of one run
+    /usr/bin/time -f %e -o "$work/time" "$@" > /dev/null 2> "$work/err" || { cat "$work/err" >&2; exit 1; }
+    cat "$work/time"
+}
+names=("ffmpeg decode" "ffmpeg fieldmatch,decimate" "collect TFM,TDecimate" "collect SCXvid,TFM,TDecimate")
+run() { # index of names
+    case $1 in
+    0) seconds ffmpeg -nostdin -v error -i "$video" -f null - ;;
+    1) seconds ffmpeg -nostdin -v error -i "$video" -vf fieldmatch=order=tff,decimate -f null - ;;
+    2) seconds "$cli" collect "$video" -o "$work/a.vpj" --plugins TFM,TDecimate ;;
+    3) seconds "$cli" collect "$video" -o "$work/b.vpj" --plugins SCXvid,TFM,TDecimate ;;
+    esac
+}
+declare -a best
+for round in $(seq 1 "$rounds"); do
+    for i in "${!names[@]}"; do
+        t=$(run "$i")
+        if [ -z "${best[$i]:-}" ] || [ "$(echo "$t < ${best[$i]}" | bc -l)" = 1 ]; then best[$i]=$t; fi
+    done
+done
+
+echo "$frames frames 720x480 MPEG-2 ($minutes min), $(nproc) cores, best of $rounds"
+for i in "${!names[@]}"; do
+    printf '%-32s %7.2f s %7.1f fps\n' "${names[$i]}" "${best[$i]}" "$(echo "$frames / ${best[$i]}" | bc -l)"
+done
+for i in 2 3; do
+    printf '%-32s %5.2fx decoding, %5.2fx ffmpeg fieldmatch,decimate\n' "${names[$i]}" \
+        "$(echo "${best[0]} / ${best[$i]}" | bc -l)" "$(echo "${best[1]} / ${best[$i]}" | bc -l)"
+done
