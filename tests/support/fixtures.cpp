@@ -41,7 +41,12 @@ std::string ffmpegFixture(const std::string& name, const std::string& args)
         ADD_FAILURE() << "ffmpeg failed: " << cmd << "\n" << out;
         return path;
     }
-    std::filesystem::rename(tmp, path);
+    // A fixture another process finished first stays: replacing it would change a file
+    // that process may have indexed already (muxers write fresh ids on every run).
+    std::error_code linked;
+    std::filesystem::create_hard_link(tmp, path, linked);
+    if (linked && !std::filesystem::exists(path)) std::filesystem::rename(tmp, path);
+    else std::filesystem::remove(tmp);
     return path;
 }
 
