@@ -36,6 +36,13 @@ public:
               [member](const S& s) { return s.*member; }, range)
     {
     }
+    // A number the call may leave out, leaving the member empty.
+    Option(const char* name, std::optional<double> S::*member)
+        : Option(name, 'f', [member](const Value& v, S& s) {
+              if (v.defined()) s.*member = v.asFloat();
+          })
+    {
+    }
     Option(const char* name, bool S::*member)
         : Option(name, 'b', [member](const Value& v, S& s) {
               if (v.defined()) s.*member = v.asBool();

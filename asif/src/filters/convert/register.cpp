@@ -1,4 +1,5 @@
 #include "core/error.h"
+#include "core/options.h"
 #include "filters/builtins.h"
 #include "filters/convert/convert_clip.h"
 
@@ -6,35 +7,47 @@ namespace asif {
 
 namespace {
 
-// (clip, string "matrix", bool "interlaced")
-NativeFunction toRgb(const char* name, int32_t pixelType)
+struct ConvertSettings {
+    std::string matrix = "Rec601";
+    bool interlaced = false;
+};
+
+using S = ConvertSettings;
+
+// The RGB conversions take the matrix first, the YUV ones last.
+const OptionTable<S>& toRgbOptions()
 {
-    return [name, pixelType](const Args& a, Environment&) -> Value {
-        const ClipPtr& clip = a.clip(0);
-        int32_t target = pixelType;
-        if (target == 0) target = isRGB24(clip->vi()) ? CS_BGR24 : CS_BGR32; // ConvertToRGB
-        return Value(convertClip(name, clip, target, a.getString("matrix", "Rec601"), a.getBool("interlaced", false)));
-    };
+    static const OptionTable<S> table = {{"matrix", &S::matrix}, {"interlaced", &S::interlaced}};
+    return table;
 }
 
-// (clip, bool "interlaced", string "matrix")
-NativeFunction toYuv(const char* name, int32_t pixelType)
+const OptionTable<S>& toYuvOptions()
 {
-    return [name, pixelType](const Args& a, Environment&) -> Value {
-        return Value(convertClip(name, a.clip(0), pixelType, a.getString("matrix", "Rec601"),
-                                 a.getBool("interlaced", false)));
-    };
+    static const OptionTable<S> table = {{"interlaced", &S::interlaced}, {"matrix", &S::matrix}};
+    return table;
+}
+
+// pixelType 0: RGB24 stays RGB24, anything else becomes RGB32 (ConvertToRGB).
+void addConversion(FunctionTable& table, const char* name, int32_t pixelType, const OptionTable<S>& options)
+{
+    table.add(name, "c", optionInfos(options), [name, pixelType, &options](const Args& a, Environment&) -> Value {
+        const ClipPtr& clip = a.clip(0);
+        const S s = bindOptions(a, options);
+        int32_t target = pixelType;
+        if (target == 0) target = isRGB24(clip->vi()) ? CS_BGR24 : CS_BGR32;
+        return Value(convertClip(name, clip, target, s.matrix, s.interlaced));
+    });
 }
 
 } // namespace
 
 void registerConvertFunctions(FunctionTable& table)
 {
-    table.add("ConvertToRGB32", "c[matrix]s[interlaced]b", toRgb("ConvertToRGB32", CS_BGR32));
-    table.add("ConvertToRGB24", "c[matrix]s[interlaced]b", toRgb("ConvertToRGB24", CS_BGR24));
-    table.add("ConvertToRGB", "c[matrix]s[interlaced]b", toRgb("ConvertToRGB", 0));
-    table.add("ConvertToYUY2", "c[interlaced]b[matrix]s", toYuv("ConvertToYUY2", CS_YUY2));
-    table.add("ConvertToYV12", "c[interlaced]b[matrix]s", toYuv("ConvertToYV12", CS_YV12));
+    addConversion(table, "ConvertToRGB32", CS_BGR32, toRgbOptions());
+    addConversion(table, "ConvertToRGB24", CS_BGR24, toRgbOptions());
+    addConversion(table, "ConvertToRGB", 0, toRgbOptions());
+    addConversion(table, "ConvertToYUY2", CS_YUY2, toYuvOptions());
+    addConversion(table, "ConvertToYV12", CS_YV12, toYuvOptions());
 }
 
 } // namespace asif

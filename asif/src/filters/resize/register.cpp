@@ -1,3 +1,4 @@
+#include "core/options.h"
 #include "filters/builtins.h"
 #include "filters/resize/resize_clip.h"
 
@@ -5,46 +6,51 @@ namespace asif {
 
 namespace {
 
-// The four src_* parameters of every resizer.
-constexpr const char* kArea = "[src_left]f[src_top]f[src_width]f[src_height]f";
+// The arguments of every resizer besides the target size: the source area
+// and each kernel's parameters.
+struct ResizeSettings : SourceArea {
+    double b = 1.0 / 3.0, c = 1.0 / 3.0; // bicubic
+    int taps = 3;                         // Lanczos
+    double p = 30.0;                      // Gauss
+};
 
-SourceArea sourceArea(const Args& a)
+using S = ResizeSettings;
+
+// The src_* arguments, followed by the kernel's own.
+OptionTable<S> resizeOptions(std::initializer_list<Option<S>> before, std::initializer_list<Option<S>> after = {})
 {
-    SourceArea area;
-    area.left = a.getFloat("src_left", 0.0f);
-    area.top = a.getFloat("src_top", 0.0f);
-    if (a.has("src_width")) area.width = a.getFloat("src_width", 0.0f);
-    if (a.has("src_height")) area.height = a.getFloat("src_height", 0.0f);
-    return area;
+    OptionTable<S> table(before);
+    table.insert(table.end(), {{"src_left", &S::left}, {"src_top", &S::top}, {"src_width", &S::width},
+                               {"src_height", &S::height}});
+    table.insert(table.end(), after);
+    return table;
 }
 
-Value resize(const char* name, const Args& a, const ResamplingKernel& kernel)
+using KernelOf = ResamplingKernel (*)(const S&);
+
+void addResizer(FunctionTable& table, const char* name, OptionTable<S> options, KernelOf kernel)
 {
-    return Value(resizeClip(name, a.clip(0), a.intAt(1, 0), a.intAt(2, 0), kernel, sourceArea(a)));
+    auto infos = optionInfos(options);
+    table.add(name, "cii", std::move(infos), [name, options = std::move(options), kernel](const Args& a, Environment&) {
+        const S s = bindOptions(a, options);
+        return Value(resizeClip(name, a.clip(0), a.intAt(1, 0), a.intAt(2, 0), kernel(s), s));
+    });
 }
 
 } // namespace
 
 void registerResizeFunctions(FunctionTable& table)
 {
-    const std::string area = kArea;
-    table.add("BilinearResize", "cii" + area,
-              [](const Args& a, Environment&) { return resize("BilinearResize", a, bilinearKernel()); });
-    table.add("BicubicResize", "cii[b]f[c]f" + area, [](const Args& a, Environment&) {
-        return resize("BicubicResize", a, bicubicKernel(a.getFloat("b", 1.0f / 3.0f), a.getFloat("c", 1.0f / 3.0f)));
-    });
-    table.add("LanczosResize", "cii" + area + "[taps]i", [](const Args& a, Environment&) {
-        return resize("LanczosResize", a, lanczosKernel(a.getInt("taps", 3)));
-    });
-    table.add("Lanczos4Resize", "cii" + area,
-              [](const Args& a, Environment&) { return resize("Lanczos4Resize", a, lanczosKernel(4)); });
-    table.add("Spline16Resize", "cii" + area,
-              [](const Args& a, Environment&) { return resize("Spline16Resize", a, spline16Kernel()); });
-    table.add("Spline36Resize", "cii" + area,
-              [](const Args& a, Environment&) { return resize("Spline36Resize", a, spline36Kernel()); });
-    table.add("GaussResize", "cii" + area + "[p]f", [](const Args& a, Environment&) {
-        return resize("GaussResize", a, gaussKernel(a.getFloat("p", 30.0f)));
-    });
+    addResizer(table, "BilinearResize", resizeOptions({}), [](const S&) { return bilinearKernel(); });
+    addResizer(table, "BicubicResize", resizeOptions({{"b", &S::b}, {"c", &S::c}}),
+               [](const S& s) { return bicubicKernel(s.b, s.c); });
+    addResizer(table, "LanczosResize", resizeOptions({}, {{"taps", &S::taps}}),
+               [](const S& s) { return lanczosKernel(s.taps); });
+    addResizer(table, "Lanczos4Resize", resizeOptions({}), [](const S&) { return lanczosKernel(4); });
+    addResizer(table, "Spline16Resize", resizeOptions({}), [](const S&) { return spline16Kernel(); });
+    addResizer(table, "Spline36Resize", resizeOptions({}), [](const S&) { return spline36Kernel(); });
+    addResizer(table, "GaussResize", resizeOptions({}, {{"p", &S::p}}),
+               [](const S& s) { return gaussKernel(s.p); });
 }
 
 } // namespace asif

@@ -1,5 +1,6 @@
 #include "core/environment.h"
 #include "core/error.h"
+#include "core/options.h"
 #include "filters/builtins.h"
 #include "filters/source/d2v_project.h"
 #include "filters/source/ffms_source.h"
@@ -9,43 +10,54 @@ namespace asif {
 
 namespace {
 
-Value ffVideoSource(const Args& a, Environment&)
+using S = MediaSourceOptions;
+
+const OptionTable<S>& ffVideoSourceOptions()
 {
-    MediaSourceOptions o;
-    o.function = "FFVideoSource";
-    o.path = a.stringAt(0, "");
-    o.videoTrack = a.getInt("track", -1);
-    if (o.videoTrack < -1) throw AsifError("FFVideoSource: track must be -1 (first video track) or a track number");
-    o.cache = a.getBool("cache", true);
-    o.cacheFile = a.getString("cachefile", "");
-    o.fpsNum = a.getInt("fpsnum", -1);
-    o.fpsDen = a.getInt("fpsden", 1);
-    o.threads = a.getInt("threads", -1);
-    o.timecodes = a.getString("timecodes", "");
-    o.seekMode = a.getInt("seekmode", 1);
-    o.rffMode = a.getInt("rffmode", 0);
-    o.width = a.getInt("width", -1);
-    o.height = a.getInt("height", -1);
-    o.resizer = a.getString("resizer", "BICUBIC");
-    o.colorspace = a.getString("colorspace", "");
-    // Paths are UTF-8 bytes on this platform whatever "utf8" says.
-    return Value(MediaSourceClip::open(o));
+    static const OptionTable<S> table = {
+        {"track", &S::videoTrack,
+         OptionRange{-1, kNoUpperLimit, "FFVideoSource: track must be -1 (first video track) or a track number"}},
+        {"cache", &S::cache},
+        {"cachefile", &S::cacheFile},
+        {"fpsnum", &S::fpsNum},
+        {"fpsden", &S::fpsDen},
+        {"threads", &S::threads},
+        {"timecodes", &S::timecodes},
+        {"seekmode", &S::seekMode},
+        {"rffmode", &S::rffMode},
+        {"width", &S::width},
+        {"height", &S::height},
+        {"resizer", &S::resizer},
+        {"colorspace", &S::colorspace},
+        // Paths are UTF-8 bytes on this platform whatever "utf8" says.
+        Option<S>::ignored("utf8", 'b'),
+    };
+    return table;
 }
 
-Value ffmpegSource(const Args& a, Environment&)
+const OptionTable<S>& ffmpegSourceOptions()
 {
-    MediaSourceOptions o;
-    o.function = "FFmpegSource";
+    static const OptionRange track{
+        -2, kNoUpperLimit, "FFmpegSource: vtrack and atrack must be -1 (first track), -2 (none) or a track number"};
+    static const OptionTable<S> table = {
+        {"vtrack", &S::videoTrack, track},
+        {"atrack", &S::audioTrack, track},
+        {"timecodes", &S::timecodes},
+        {"vcache", &S::cache},
+        {"vcachefile", &S::cacheFile},
+        {"seekmode", &S::seekMode},
+    };
+    return table;
+}
+
+Value openSource(const char* function, const Args& a, const OptionTable<S>& table)
+{
+    S o;
+    o.function = function;
     o.path = a.stringAt(0, "");
-    o.videoTrack = a.getInt("vtrack", -1);
-    o.audioTrack = a.getInt("atrack", -2);
-    if (o.videoTrack < -2 || o.audioTrack < -2)
-        throw AsifError("FFmpegSource: vtrack and atrack must be -1 (first track), -2 (none) or a track number");
+    o = bindOptions(a, table, std::move(o));
+    checkRanges(table, o);
     if (o.videoTrack == -2 && o.audioTrack == -2) throw AsifError("FFmpegSource: vtrack and atrack are both -2 (none)");
-    o.timecodes = a.getString("timecodes", "");
-    o.cache = a.getBool("vcache", true);
-    o.cacheFile = a.getString("vcachefile", "");
-    o.seekMode = a.getInt("seekmode", 1);
     return Value(MediaSourceClip::open(o));
 }
 
@@ -99,11 +111,12 @@ Value mpeg2Source(const std::string& function, const Args& a)
 
 void registerSourceFunctions(FunctionTable& table)
 {
-    table.add("FFVideoSource",
-              "s[track]i[cache]b[cachefile]s[fpsnum]i[fpsden]i[threads]i[timecodes]s[seekmode]i[rffmode]i"
-              "[width]i[height]i[resizer]s[colorspace]s[utf8]b",
-              ffVideoSource);
-    table.add("FFmpegSource", "s[vtrack]i[atrack]i[timecodes]s[vcache]b[vcachefile]s[seekmode]i", ffmpegSource);
+    table.add("FFVideoSource", "s", optionInfos(ffVideoSourceOptions()), [](const Args& a, Environment&) {
+        return openSource("FFVideoSource", a, ffVideoSourceOptions());
+    });
+    table.add("FFmpegSource", "s", optionInfos(ffmpegSourceOptions()), [](const Args& a, Environment&) {
+        return openSource("FFmpegSource", a, ffmpegSourceOptions());
+    });
     table.add("AviSource", "s+[audio]b[pixel_type]s", aviSource);
     const char* mpeg2Params = "s[cpu]i[idct]i[iPP]b[moderate_h]i[moderate_v]i[showQ]b[fastMC]b[cpu2]s[info]i"
                               "[upConv]i[i420]b[iCC]b";
