@@ -17,12 +17,14 @@ struct ResizeSettings : SourceArea {
 using S = ResizeSettings;
 
 // The src_* arguments, followed by the kernel's own.
-OptionTable<S> resizeOptions(std::initializer_list<Option<S>> before, std::initializer_list<Option<S>> after = {})
+OptionTable<S> resizeOptions(OptionTable<S> before, const OptionTable<S>& after = {})
 {
-    OptionTable<S> table(before);
-    table.insert(table.end(), {{"src_left", &S::left}, {"src_top", &S::top}, {"src_width", &S::width},
-                               {"src_height", &S::height}});
-    table.insert(table.end(), after);
+    OptionTable<S> table = std::move(before);
+    table.emplace_back("src_left", &S::left);
+    table.emplace_back("src_top", &S::top);
+    table.emplace_back("src_width", &S::width);
+    table.emplace_back("src_height", &S::height);
+    table.insert(table.end(), after.begin(), after.end());
     return table;
 }
 
