@@ -86,6 +86,25 @@ Value aviSource(const Args& a, Environment&)
     return Value(JoinedClip::join("AviSource", std::move(pieces)));
 }
 
+// upConv 1 asks for 4:2:2 output and 2 for RGB24; the other arguments tune
+// the decoder and mean nothing here.
+struct Mpeg2SourceSettings {
+    int upConv = 0;
+};
+
+const OptionTable<Mpeg2SourceSettings>& mpeg2SourceOptions()
+{
+    using M = Mpeg2SourceSettings;
+    static const OptionTable<M> table = {
+        Option<M>::ignored("cpu", 'i'),    Option<M>::ignored("idct", 'i'),   Option<M>::ignored("iPP", 'b'),
+        Option<M>::ignored("moderate_h", 'i'), Option<M>::ignored("moderate_v", 'i'), Option<M>::ignored("showQ", 'b'),
+        Option<M>::ignored("fastMC", 'b'), Option<M>::ignored("cpu2", 's'),   Option<M>::ignored("info", 'i'),
+        {"upConv", &M::upConv},
+        Option<M>::ignored("i420", 'b'),   Option<M>::ignored("iCC", 'b'),
+    };
+    return table;
+}
+
 Value mpeg2Source(const std::string& function, const Args& a)
 {
     std::string path = a.stringAt(0, "");
@@ -93,8 +112,7 @@ Value mpeg2Source(const std::string& function, const Args& a)
     int rffMode = project.fieldOperation == D2vProject::FieldOperation::HonourPulldown ? 1
                   : project.fieldOperation == D2vProject::FieldOperation::ForceFilm    ? 2
                                                                                        : 0;
-    // upConv 1 asks for 4:2:2 output and 2 for RGB24; the other arguments tune the decoder.
-    int upConv = a.getInt("upConv", 0);
+    const int upConv = bindOptions(a, mpeg2SourceOptions()).upConv;
     std::vector<ClipPtr> pieces;
     for (const std::string& file : project.files) {
         MediaSourceOptions o;
@@ -118,12 +136,9 @@ void registerSourceFunctions(FunctionTable& table)
         return openSource("FFmpegSource", a, ffmpegSourceOptions());
     });
     table.add("AviSource", "s+[audio]b[pixel_type]s", aviSource);
-    const char* mpeg2Params = "s[cpu]i[idct]i[iPP]b[moderate_h]i[moderate_v]i[showQ]b[fastMC]b[cpu2]s[info]i"
-                              "[upConv]i[i420]b[iCC]b";
-    table.add("DGDecode_Mpeg2Source", mpeg2Params,
-              [](const Args& a, Environment&) { return mpeg2Source("DGDecode_Mpeg2Source", a); });
-    table.add("MPEG2Source", mpeg2Params,
-              [](const Args& a, Environment&) { return mpeg2Source("MPEG2Source", a); });
+    for (const char* name : {"DGDecode_Mpeg2Source", "MPEG2Source"})
+        table.add(name, "s", optionInfos(mpeg2SourceOptions()),
+                  [name](const Args& a, Environment&) { return mpeg2Source(name, a); });
 }
 
 } // namespace asif
