@@ -22,7 +22,7 @@ const std::map<std::string, std::string> kNeeded = {{"kerneldeint", "order"}, {"
 const std::map<std::string, std::string> kLeading = {
     {"bilinearresize", "32, 24"}, {"bicubicresize", "32, 24"},  {"lanczosresize", "32, 24"},
     {"lanczos4resize", "32, 24"}, {"spline16resize", "32, 24"}, {"spline36resize", "32, 24"},
-    {"gaussresize", "32, 24"},    {"telecidehints", kInput}};
+    {"gaussresize", "32, 24"},    {"telecidehints", kInput}, {"crop", "0, 0, 0, 0"}};
 
 // The first line of the error a script raises (its location dropped), or "" when it runs.
 std::string errorOf(const std::string& script)

@@ -1,4 +1,5 @@
 #include "core/error.h"
+#include "core/options.h"
 #include "filters/edit/edit.h"
 
 namespace asif {
@@ -41,10 +42,24 @@ private:
 
 } // namespace
 
+namespace {
+
+// Crop has no settings; "align" is accepted and ignored, as the cropped
+// picture is always copied into a new, aligned frame.
+struct CropSettings {};
+
+const OptionTable<CropSettings>& cropOptions()
+{
+    static const OptionTable<CropSettings> table = {Option<CropSettings>::ignored("align", 'b')};
+    return table;
+}
+
+} // namespace
+
 void registerCrop(FunctionTable& table)
 {
     // Crop(left, top, width, height): width/height <= 0 are margins from the right/bottom edge.
-    table.add("Crop", "ciiii[align]b", [](const Args& a, Environment&) -> Value {
+    table.add("Crop", "ciiii", optionInfos(cropOptions()), [](const Args& a, Environment&) -> Value {
         const ClipPtr& c = a.clip(0);
         const VideoInfo& vi = c->vi();
         int left = a[1].asInt(), top = a[2].asInt();
