@@ -44,7 +44,7 @@ std::string literal(const OptionInfo& o, double v)
 
 // Sources, called on a file that does not exist: their arguments are bound
 // and checked before the file is opened.
-const std::set<std::string> kSources = {"ffvideosource", "ffmpegsource", "mpeg2source", "dgdecode_mpeg2source"};
+const std::set<std::string> kSources = {"ffvideosource", "ffmpegsource", "mpeg2source", "dgdecode_mpeg2source", "avisource"};
 
 // Calls `function` on the test clip with `name=value` (and what it needs
 // besides); without a name, with only what it needs.
@@ -131,6 +131,6 @@ TEST(OptionTables, EveryDeclaredArgumentBindsByName)
         EXPECT_FALSE(containsNoCase(error, "does not have a named argument")) << function << " " << o.name << ": " << error;
         EXPECT_FALSE(containsNoCase(error, "Invalid arguments")) << function << " " << o.name << ": " << error;
     });
-    for (const char* function : {"bicubicresize", "lanczosresize", "gaussresize", "ffvideosource", "ffmpegsource", "converttoyv12", "converttorgb32", "mpeg2source"})
+    for (const char* function : {"bicubicresize", "lanczosresize", "gaussresize", "ffvideosource", "ffmpegsource", "converttoyv12", "converttorgb32", "mpeg2source", "avisource", "crop"})
         EXPECT_TRUE(functions.count(function)) << function;
 }

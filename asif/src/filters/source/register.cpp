@@ -61,18 +61,31 @@ Value openSource(const char* function, const Args& a, const OptionTable<S>& tabl
     return Value(MediaSourceClip::open(o));
 }
 
+struct AviSourceSettings {
+    bool audio = true;
+    std::string pixelType = "FULL";
+};
+
+const OptionTable<AviSourceSettings>& aviSourceOptions()
+{
+    using A = AviSourceSettings;
+    static const OptionTable<A> table = {{"audio", &A::audio}, {"pixel_type", &A::pixelType}};
+    return table;
+}
+
 Value aviSource(const Args& a, Environment&)
 {
     std::vector<std::string> paths;
     for (const Value& v : a[0].asArray()) paths.push_back(v.asString());
-    std::string pixelType = a.getString("pixel_type", "FULL");
+    const AviSourceSettings settings = bindOptions(a, aviSourceOptions());
+    const std::string& pixelType = settings.pixelType;
     std::string colorspace;
     if (!equalsNoCase(pixelType, "FULL") && !equalsNoCase(pixelType, "AUTO")) {
         if (!pixelTypeFromName(pixelType))
             throw AsifError("AviSource: pixel_type must be FULL, AUTO, YV12, YUY2, RGB32 or RGB24");
         colorspace = pixelType;
     }
-    bool withAudio = a.getBool("audio", true);
+    const bool withAudio = settings.audio;
     std::vector<ClipPtr> pieces;
     for (const std::string& path : paths) {
         MediaSourceOptions o;
@@ -135,7 +148,7 @@ void registerSourceFunctions(FunctionTable& table)
     table.add("FFmpegSource", "s", optionInfos(ffmpegSourceOptions()), [](const Args& a, Environment&) {
         return openSource("FFmpegSource", a, ffmpegSourceOptions());
     });
-    table.add("AviSource", "s+[audio]b[pixel_type]s", aviSource);
+    table.add("AviSource", "s+", optionInfos(aviSourceOptions()), aviSource);
     for (const char* name : {"DGDecode_Mpeg2Source", "MPEG2Source"})
         table.add(name, "s", optionInfos(mpeg2SourceOptions()),
                   [name](const Args& a, Environment&) { return mpeg2Source(name, a); });
