@@ -1,5 +1,5 @@
-// Pulls every frame of a raw yuv420p clip through each deinterlacer and prints
-// frames per second: deinterlace_throughput <file.yuv> <width> <height> [tff|bff]
+// Pulls every frame of a raw yuv420p clip through each deinterlacer (and the
+// resizers, which share the row-kernel machinery) and prints frames per second: deinterlace_throughput <file.yuv> <width> <height> [tff|bff]
 #include "core/clip.h"
 #include "core/environment.h"
 #include "core/error.h"
@@ -84,6 +84,9 @@ int main(int argc, char** argv)
         {"TDeint type=1 (ELA)", "TDeint", {{"order", Value(order)}, {"type", Value(1)}}},
         {"SangNom aa=48", "SangNom", {{"order", Value(order)}, {"aa", Value(48)}}},
         {"NNEDI3", "NNEDI3", {}},
+        {"BicubicResize 1280x720", "BicubicResize", {{"", Value(1280)}, {"", Value(720)}}},
+        {"LanczosResize 640x360", "LanczosResize", {{"", Value(640)}, {"", Value(360)}}},
+        {"Spline36Resize 704x480", "Spline36Resize", {{"", Value(704)}, {"", Value(480)}}},
     };
     try {
         for (const Case& c : cases) {
