@@ -131,6 +131,6 @@ TEST(OptionTables, EveryDeclaredArgumentBindsByName)
         EXPECT_FALSE(containsNoCase(error, "does not have a named argument")) << function << " " << o.name << ": " << error;
         EXPECT_FALSE(containsNoCase(error, "Invalid arguments")) << function << " " << o.name << ": " << error;
     });
-    for (const char* function : {"bicubicresize", "lanczosresize", "gaussresize", "ffvideosource", "ffmpegsource", "converttoyv12", "converttorgb32", "mpeg2source", "avisource", "crop"})
+    for (const char* function : {"blankclip", "bicubicresize", "lanczosresize", "gaussresize", "ffvideosource", "ffmpegsource", "converttoyv12", "converttorgb32", "mpeg2source", "avisource", "crop"})
         EXPECT_TRUE(functions.count(function)) << function;
 }

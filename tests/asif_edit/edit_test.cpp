@@ -238,6 +238,36 @@ TEST(BlankClip, FormatsColoursAndTemplate)
     EXPECT_EQ(fromTemplate->vi().fps_denominator, 1001u);
 }
 
+// Arguments that count only when given: left out, the template's property stays
+// (the colour is never taken from it); given, they replace it.
+TEST(BlankClip, ArgumentsLeftOutKeepTheTemplates)
+{
+    Environment env;
+    ClipPtr templ = call(env, "BlankClip", {named("pixel_type", Value("YUY2")), named("width", Value(32)),
+                                            named("height", Value(16)), named("fps", Value(25)),
+                                            named("audio_rate", Value(48000)), named("stereo", Value(true)),
+                                            named("sixteen_bit", Value(false)), named("color_yuv", Value(0x508090))})
+                        .asClip();
+    ClipPtr same = call(env, "BlankClip", {arg(Value(templ))}).asClip();
+    EXPECT_EQ(same->vi().pixel_type, CS_YUY2);
+    EXPECT_EQ(same->vi().width, 32);
+    EXPECT_EQ(same->vi().fps_numerator, 25u);
+    EXPECT_EQ(same->vi().audio_samples_per_second, 48000);
+    EXPECT_EQ(same->vi().nchannels, 2);
+    EXPECT_EQ(same->vi().sample_type, SAMPLE_FLOAT);
+    EXPECT_EQ(same->getFrame(0)->read(0)[0], 16); // black, not the template's colour
+    ClipPtr changed = call(env, "BlankClip", {arg(Value(templ)), named("stereo", Value(false)), named("sixteen_bit", Value(true)),
+                                              named("pixel_type", Value("YV12")), named("color_yuv", Value(0x508090))})
+                          .asClip();
+    EXPECT_EQ(changed->vi().pixel_type, CS_YV12);
+    EXPECT_EQ(changed->vi().nchannels, 1);
+    EXPECT_EQ(changed->vi().sample_type, SAMPLE_INT16);
+    EXPECT_EQ(changed->getFrame(0)->read(PLANAR_U)[0], 0x80);
+    EXPECT_EQ(errorOf([&] { call(env, "BlankClip", {arg(Value(templ)), named("fps_denominator", Value(0))}); }),
+              "BlankClip: fps and fps_denominator must be greater than zero");
+    EXPECT_EQ(errorOf([&] { call(env, "BlankClip", {named("fps", Value(0))}); }), "BlankClip: fps must be greater than zero");
+}
+
 TEST(Audio, WavSourceAndAudioDub)
 {
     Environment env;

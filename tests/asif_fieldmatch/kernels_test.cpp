@@ -114,36 +114,78 @@ TEST(DifferenceKernels, FastSadMatchesThePlainOne)
     }
 }
 
-TEST(RebuildKernels, MatchTheirFormulas)
+TEST(RebuildKernels, PlainOnesMatchTheirFormulas)
 {
     for (int width : {1, 15, 16, 33, 720}) {
         auto r = randomRows(5, width, unsigned(width) * 7);
         const uint8_t *a = r[0].data(), *b = r[1].data(), *c = r[2].data(), *d = r[3].data(), *e = r[4].data();
         std::vector<uint8_t> out(static_cast<size_t>(width));
         for (int t : {0, 3, 7, 40}) {
-            motionRow(c, b, d, out.data(), width, t);
+            motionRowPlain(c, b, d, out.data(), width, t);
             for (int x = 0; x < width; ++x)
                 EXPECT_EQ(out[size_t(x)], (std::abs(c[x] - b[x]) > t || std::abs(c[x] - d[x]) > t) ? 0xFF : 0) << x;
-            spikeRow(b, c, d, out.data(), width, t);
+            spikeRowPlain(b, c, d, out.data(), width, t);
             for (int x = 0; x < width; ++x)
                 EXPECT_EQ(out[size_t(x)], (c[x] - std::max(b[x], d[x]) > t || std::min(b[x], d[x]) - c[x] > t) ? 0xFF : 0);
         }
         for (int rounding : {0, 2}) {
-            blendRow(b, c, d, out.data(), width, rounding);
+            blendRowPlain(b, c, d, out.data(), width, rounding);
             for (int x = 0; x < width; ++x) EXPECT_EQ(out[size_t(x)], (b[x] + 2 * c[x] + d[x] + rounding) / 4);
         }
         for (int rounding : {0, 1}) {
-            averageRow(b, d, out.data(), width, rounding);
+            averageRowPlain(b, d, out.data(), width, rounding);
             for (int x = 0; x < width; ++x) EXPECT_EQ(out[size_t(x)], (b[x] + d[x] + rounding) / 2);
         }
-        cubicRow(a, b, d, e, out.data(), width);
+        cubicRowPlain(a, b, d, e, out.data(), width);
         for (int x = 0; x < width; ++x) {
             int v = 9 * (b[x] + d[x]) - a[x] - e[x] + 8;
             EXPECT_EQ(out[size_t(x)], std::clamp(v < 0 ? -1 : v / 16, 0, 255)) << x;
         }
         auto mask = randomMask(width, 3);
         std::vector<uint8_t> kept(r[1]);
-        keepUnmasked(c, mask.data(), kept.data(), width);
+        keepUnmaskedPlain(c, mask.data(), kept.data(), width);
         for (int x = 0; x < width; ++x) EXPECT_EQ(kept[size_t(x)], mask[size_t(x)] ? b[x] : c[x]);
+    }
+}
+
+TEST(RebuildKernels, FastVersionsMatchThePlainOnes)
+{
+    struct RestoreLevel {
+        ~RestoreLevel() { capInstructionSet(InstructionSet::AVX2); }
+    } restore;
+    for (InstructionSet level : {InstructionSet::AVX2, InstructionSet::SSE2, InstructionSet::Plain}) {
+        capInstructionSet(level);
+        SCOPED_TRACE("instruction set " + std::to_string(int(level)));
+        const RebuildKernels k = rebuildKernels();
+        // Widths around the 16- and 32-byte steps; rows sized exactly, so over-reads show.
+        for (int width : {1, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 720, 723}) {
+            auto r = randomRows(5, width, unsigned(width) * 11);
+            const uint8_t *a = r[0].data(), *b = r[1].data(), *c = r[2].data(), *d = r[3].data(), *e = r[4].data();
+            auto same = [&](auto fast, auto plain, const char* what, int arg) {
+                std::vector<uint8_t> f(r[3]), p(r[3]); // kernels that keep bytes start from the same row
+                fast(f.data());
+                plain(p.data());
+                EXPECT_EQ(f, p) << what << " width " << width << " argument " << arg;
+            };
+            for (int t : {-3, 0, 1, 7, 40, 254, 255, 300}) {
+                same([&](uint8_t* o) { k.motionRow(c, b, d, o, width, t); },
+                     [&](uint8_t* o) { motionRowPlain(c, b, d, o, width, t); }, "motion", t);
+                same([&](uint8_t* o) { k.spikeRow(b, c, d, o, width, t); },
+                     [&](uint8_t* o) { spikeRowPlain(b, c, d, o, width, t); }, "spike", t);
+            }
+            for (int rounding : {0, 1, 2, 3, 5})
+                same([&](uint8_t* o) { k.blendRow(b, c, d, o, width, rounding); },
+                     [&](uint8_t* o) { blendRowPlain(b, c, d, o, width, rounding); }, "blend", rounding);
+            for (int rounding : {0, 1, 2})
+                same([&](uint8_t* o) { k.averageRow(b, d, o, width, rounding); },
+                     [&](uint8_t* o) { averageRowPlain(b, d, o, width, rounding); }, "average", rounding);
+            same([&](uint8_t* o) { k.cubicRow(a, b, d, e, o, width); },
+                 [&](uint8_t* o) { cubicRowPlain(a, b, d, e, o, width); }, "cubic", 0);
+            auto mask = randomMask(width, 5);
+            same([&](uint8_t* o) { k.keepUnmasked(c, mask.data(), o, width); },
+                 [&](uint8_t* o) { keepUnmaskedPlain(c, mask.data(), o, width); }, "keep", 0);
+            same([&](uint8_t* o) { k.orRow(o, mask.data(), width); }, [&](uint8_t* o) { orRowPlain(o, mask.data(), width); },
+                 "or", 0);
+        }
     }
 }

@@ -1,12 +1,16 @@
 #include "video_helpers.h"
 
+#include "core/instruction_set.h"
+#include "filters/resize/column_kernels.h"
 #include "filters/resize/resampling_kernel.h"
+#include "filters/resize/resampling_program.h"
 #include "fixtures.h"
 #include "test_clips.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using namespace asif;
 using namespace video_test;
@@ -197,4 +201,46 @@ TEST(ResizeErrors, ArgumentsAreChecked)
     }
     // No scaling and no crop: the frames are the input's.
     EXPECT_EQ(call(env, "BilinearResize", {{"", Value(yv12)}, {"", Value(32)}, {"", Value(16)}})->getFrame(0), yv12->getFrame(0));
+}
+
+// Every instruction level of the vertical pass gives the plain kernel's bytes:
+// weights of real programs (growing, shrinking to many taps, sharp kernels), and
+// random ones large enough to clamp both ways or to need more than 16 bits.
+TEST(ResizeKernels, FastColumnRowsMatchThePlainOne)
+{
+    struct RestoreLevel {
+        ~RestoreLevel() { capInstructionSet(InstructionSet::AVX2); }
+    } restore;
+    std::mt19937 rng(5);
+    std::vector<std::vector<int>> weightSets;
+    for (const ResamplingProgram& p : {makeResamplingProgram(bicubicKernel(0, 0.75), 480, 0, 480, 720),
+                                       makeResamplingProgram(lanczosKernel(4), 480, 0, 480, 270),
+                                       makeResamplingProgram(spline36Kernel(), 480, 0, 480, 37)})
+        for (int i : {0, p.outSize / 2, p.outSize - 1})
+            weightSets.emplace_back(p.weights.begin() + i * p.taps, p.weights.begin() + (i + 1) * p.taps);
+    for (int taps : {1, 2, 3, 5})
+        for (int limit : {20000, 40000}) {
+            std::vector<int> w(static_cast<size_t>(taps));
+            for (int& v : w) v = int(rng() % (2 * limit + 1)) - limit;
+            weightSets.push_back(w);
+        }
+    for (InstructionSet level : {InstructionSet::AVX2, InstructionSet::SSE2, InstructionSet::Plain}) {
+        capInstructionSet(level);
+        SCOPED_TRACE("instruction set " + std::to_string(int(level)));
+        const ColumnRow kernel = bestColumnRow();
+        for (int width : {1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 720, 723})
+            for (const std::vector<int>& w : weightSets) {
+                const int taps = int(w.size());
+                std::vector<Bytes> source(w.size(), Bytes(static_cast<size_t>(width))); // sized exactly
+                std::vector<const uint8_t*> rows;
+                for (Bytes& r : source) {
+                    for (uint8_t& v : r) v = rng() % 4 == 0 ? uint8_t(rng() % 2 * 255) : uint8_t(rng());
+                    rows.push_back(r.data());
+                }
+                Bytes fast(static_cast<size_t>(width)), plain(static_cast<size_t>(width));
+                kernel(rows.data(), w.data(), taps, fast.data(), width);
+                columnRowPlain(rows.data(), w.data(), taps, plain.data(), width);
+                EXPECT_EQ(fast, plain) << "width " << width << " taps " << taps << " first weight " << w[0];
+            }
+    }
 }

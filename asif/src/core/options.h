@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace asif {
@@ -36,11 +37,13 @@ public:
               [member](const S& s) { return s.*member; }, range)
     {
     }
-    // A number the call may leave out, leaving the member empty.
-    Option(const char* name, std::optional<double> S::*member)
-        : Option(name, 'f', [member](const Value& v, S& s) {
-              if (v.defined()) s.*member = v.asFloat();
-          })
+    // An argument that counts only when given: the member stays empty when the
+    // call leaves it out (a number, string or bool; a range applies when given).
+    // The member may belong to a base of S.
+    template <typename T, typename Owner>
+        requires std::is_base_of_v<Owner, S>
+    Option(const char* name, std::optional<T> Owner::*ownMember, std::optional<OptionRange> range = {})
+        : Option(name, static_cast<std::optional<T> S::*>(ownMember), range, OwnMember{})
     {
     }
     Option(const char* name, bool S::*member)
@@ -75,13 +78,58 @@ public:
     void check(const S& settings) const
     {
         if (!range_ || !read_) return;
-        const double value = read_(settings);
-        if (value < range_->low || value > range_->high) throw AsifError(range_->error);
+        const std::optional<double> value = read_(settings);
+        if (value && (*value < range_->low || *value > range_->high)) throw AsifError(range_->error);
     }
 
 private:
     using Binder = std::function<void(const Value&, S&)>;
-    using Reader = std::function<double(const S&)>;
+    using Reader = std::function<std::optional<double>(const S&)>; // empty: not given
+
+    struct OwnMember {};
+    template <typename T>
+    Option(const char* name, std::optional<T> S::*member, const std::optional<OptionRange>& range, OwnMember)
+        : Option(
+              name, typeCode<T>(),
+              [member](const Value& v, S& s) {
+                  if (v.defined()) s.*member = valueAs<T>(v);
+              },
+              rangeReader(member, range), range)
+    {
+    }
+
+    template <typename T>
+    static constexpr char typeCode()
+    {
+        if constexpr (std::is_same_v<T, int>) return 'i';
+        else if constexpr (std::is_same_v<T, double>) return 'f';
+        else if constexpr (std::is_same_v<T, bool>) return 'b';
+        else {
+            static_assert(std::is_same_v<T, std::string>, "optional options are numbers, bools or strings");
+            return 's';
+        }
+    }
+    // Numbers are single precision as in scripts.
+    template <typename T>
+    static T valueAs(const Value& v)
+    {
+        if constexpr (std::is_same_v<T, int>) return v.asInt();
+        else if constexpr (std::is_same_v<T, double>) return v.asFloat();
+        else if constexpr (std::is_same_v<T, bool>) return v.asBool();
+        else return v.asString();
+    }
+    template <typename T>
+    static Reader rangeReader(std::optional<T> S::*member, const std::optional<OptionRange>& range)
+    {
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+            if (range)
+                return [member](const S& s) -> std::optional<double> {
+                    if (!(s.*member)) return std::nullopt;
+                    return double(*(s.*member));
+                };
+        }
+        return nullptr;
+    }
 
     Option(const char* name, char type, Binder bind) : name_(name), type_(type), bind_(std::move(bind)) {}
     Option(const char* name, char type, Binder bind, Reader read, const std::optional<OptionRange>& range)

@@ -48,15 +48,15 @@ FramePtr KernelDeintClip::frame(int n)
         const uint8_t* curRows[5] = {c.row(y - 4), c.row(y - 2), c.row(y), c.row(y + 2), c.row(y + 4)};
         uint8_t* dst = o.row(y);
         if (opt_.twoway)
-            kernelRow(dst, kept, prevRows, curRows, w, opt_.sharp);
+            rows_.kernelRowAveraged(dst, kept, prevRows, curRows, w, opt_.sharp);
         else
-            kernelRow(dst, kept, prevRows, w, opt_.sharp);
+            rows_.kernelRow(dst, kept, prevRows, w, opt_.sharp);
         if (opt_.threshold == 0 && !opt_.map) return;
 
         const RowPair pairs[3] = {{c.row(y), p.row(y)}, {c.row(y - 1), p.row(y - 1)}, {c.row(y + 1), p.row(y + 1)}};
         const bool needMask = opt_.map || linkChroma || (yuy2 && opt_.linked);
         if (opt_.threshold > 0 && !needMask) {
-            keepStaticWhere(dst, c.row(y), pairs, 3, opt_.threshold, w);
+            rows_.keepStaticWhere(dst, c.row(y), pairs, 3, opt_.threshold, w);
             return;
         }
 
@@ -72,7 +72,7 @@ FramePtr KernelDeintClip::frame(int n)
             const uint8_t* m1 = &lumaMasks[size_t(fieldRow(2 * y - f + 2, lumaHeight) / 2) * size_t(lumaWidth)];
             for (int x = 0; x < w; ++x) mask[x] = m0[2 * x] | m0[2 * x + 1] | m1[2 * x] | m1[2 * x + 1];
         } else {
-            motionMask(mask, pairs, 3, opt_.threshold, w);
+            rows_.motionMask(mask, pairs, 3, opt_.threshold, w);
             if (yuy2 && opt_.linked)
                 for (int x = 0; x + 3 < w; x += 4) mask[x + 1] = mask[x + 3] = mask[x] | mask[x + 2];
             if (linkChroma && plane == 0) std::copy(mask, mask + w, &lumaMasks[size_t(y / 2) * size_t(lumaWidth)]);
@@ -80,7 +80,7 @@ FramePtr KernelDeintClip::frame(int n)
         if (opt_.map)
             paintMask(dst, c.row(y), mask, w, plane == 0 ? 235 : 128, yuy2);
         else
-            keepStatic(dst, c.row(y), mask, w);
+            rows_.keepStatic(dst, c.row(y), mask, w);
     });
 
     carryHint(*cur, *out);

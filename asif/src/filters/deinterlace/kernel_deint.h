@@ -2,6 +2,7 @@
 #include "core/clip.h"
 #include "core/debug_output.h"
 #include "core/options.h"
+#include "filters/deinterlace/row_kernels.h"
 
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@ protected:
 
 private:
     KernelDeintOptions opt_;
+    RowKernels rows_ = rowKernels();
 };
 
 } // namespace asif::deint

@@ -99,7 +99,7 @@ FramePtr TDeintClip::deinterlace(int n, bool keepTop, bool tff)
 
         switch (opt_.type) {
         case 0:
-            cubicRow(dst, kept, w);
+            rows_.cubicRow(dst, kept, w);
             break;
         case 1:
         case 3:
@@ -109,16 +109,16 @@ FramePtr TDeintClip::deinterlace(int n, bool keepTop, bool tff)
         case 2: { // high-pass part from the average of the two nearest fields of this parity
             const uint8_t* a[5] = {early.row(y - 4), early.row(y - 2), early.row(y), early.row(y + 2), early.row(y + 4)};
             const uint8_t* b[5] = {late.row(y - 4), late.row(y - 2), late.row(y), late.row(y + 2), late.row(y + 4)};
-            kernelRow(dst, kept, a, b, w, opt_.sharp);
+            rows_.kernelRowAveraged(dst, kept, a, b, w, opt_.sharp);
             break;
         }
         case 4:
-            blendRow(dst, kept[1], c.row(y), kept[2], w);
+            rows_.blendRow(dst, kept[1], c.row(y), kept[2], w);
             break;
         default: // 5: spatial and temporal averages, averaged
-            averageRow(mask, kept[1], kept[2], w);
-            averageRow(dst, early.row(y), late.row(y), w);
-            averageRow(dst, mask, dst, w);
+            rows_.averageRow(mask, kept[1], kept[2], w);
+            rows_.averageRow(dst, early.row(y), late.row(y), w);
+            rows_.averageRow(dst, mask, dst, w);
             break;
         }
 
@@ -130,19 +130,19 @@ FramePtr TDeintClip::deinterlace(int n, bool keepTop, bool tff)
         const int thr = plane == 0 || yuy2 ? opt_.mthreshL : opt_.mthreshC;
         const bool chromaBytesApart = yuy2 && opt_.mthreshC != opt_.mthreshL;
         if (!opt_.map && !chromaBytesApart) {
-            keepStaticWhere(dst, c.row(y), pairs, 5, thr, w);
+            rows_.keepStaticWhere(dst, c.row(y), pairs, 5, thr, w);
             return;
         }
-        motionMask(mask, pairs, 5, thr, w);
+        rows_.motionMask(mask, pairs, 5, thr, w);
         if (chromaBytesApart) { // chroma bytes of YUY2 get their own threshold
             std::vector<uint8_t> chromaMask(static_cast<size_t>(w));
-            motionMask(chromaMask.data(), pairs, 5, opt_.mthreshC, w);
+            rows_.motionMask(chromaMask.data(), pairs, 5, opt_.mthreshC, w);
             for (int x = 1; x < w; x += 2) mask[x] = chromaMask[size_t(x)];
         }
         if (opt_.map)
             paintMask(dst, c.row(y), mask, w, plane == 0 ? 235 : 128, yuy2);
         else
-            keepStatic(dst, c.row(y), mask, w);
+            rows_.keepStatic(dst, c.row(y), mask, w);
     });
     return out;
 }

@@ -2,6 +2,7 @@
 #include "core/clip.h"
 #include "core/debug_output.h"
 #include "core/options.h"
+#include "filters/deinterlace/row_kernels.h"
 
 namespace asif::deint {
 
@@ -49,6 +50,7 @@ private:
     FramePtr deinterlace(int n, bool keepTop, bool tff);
 
     TDeintOptions opt_;
+    RowKernels rows_ = rowKernels();
     ClipPtr source_; // clip2 or the input
 };
 

@@ -1,9 +1,12 @@
 #include "core/error.h"
+#include "core/options.h"
 #include "filters/edit/edit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace asif {
 
@@ -79,60 +82,95 @@ int32_t sampleTypeByName(const std::string& name)
     fail("BlankClip: sample_type must be \"8bit\", \"16bit\", \"24bit\", \"32bit\" or \"float\"");
 }
 
-constexpr const char* kParams =
-    "[length]i[width]i[height]i[pixel_type]s[fps]f[fps_denominator]i[audio_rate]i[channels]i"
-    "[sample_type]s[stereo]b[sixteen_bit]b[color]i[color_yuv]i";
+// The clip's properties: the template's (or the built-in defaults), replaced by
+// the arguments given. The others count only when given.
+struct BlankClipSettings {
+    int length = 240;
+    int width = 640;
+    int height = 480;
+    std::optional<std::string> pixelType;
+    std::optional<double> fps;
+    std::optional<int> fpsDenominator;
+    int audioRate = 44100;
+    int channels = 1;
+    std::optional<std::string> sampleType;
+    std::optional<bool> stereo;
+    std::optional<bool> sixteenBit;
+    int color = 0;
+    std::optional<int> colorYuv;
+};
+
+const OptionTable<BlankClipSettings>& blankClipOptions()
+{
+    using S = BlankClipSettings;
+    const char* const sizeError = "BlankClip: width and height must be greater than zero";
+    const char* const audioError = "BlankClip: audio_rate and channels must not be negative";
+    static const OptionTable<S> table = {
+        {"length", &S::length, OptionRange{0, kNoUpperLimit, "BlankClip: length must not be negative"}},
+        {"width", &S::width, OptionRange{1, kNoUpperLimit, sizeError}},
+        {"height", &S::height, OptionRange{1, kNoUpperLimit, sizeError}},
+        {"pixel_type", &S::pixelType},
+        {"fps", &S::fps},
+        {"fps_denominator", &S::fpsDenominator,
+         OptionRange{1, kNoUpperLimit, "BlankClip: fps and fps_denominator must be greater than zero"}},
+        {"audio_rate", &S::audioRate, OptionRange{0, kNoUpperLimit, audioError}},
+        {"channels", &S::channels, OptionRange{0, kNoUpperLimit, audioError}},
+        {"sample_type", &S::sampleType},
+        {"stereo", &S::stereo},
+        {"sixteen_bit", &S::sixteenBit},
+        {"color", &S::color},
+        {"color_yuv", &S::colorYuv},
+    };
+    return table;
+}
 
 Value blankClip(const Args& a, const ClipPtr& templ)
 {
     VideoInfo vi{};
+    BlankClipSettings defaults;
     if (templ) {
         vi = templ->vi();
+        defaults.length = vi.num_frames;
+        defaults.width = vi.width;
+        defaults.height = vi.height;
+        defaults.audioRate = vi.audio_samples_per_second;
+        defaults.channels = vi.nchannels;
     } else {
-        vi.num_frames = 240;
-        vi.width = 640;
-        vi.height = 480;
         vi.pixel_type = CS_BGR32;
         vi.fps_numerator = 24;
         vi.fps_denominator = 1;
-        vi.audio_samples_per_second = 44100;
-        vi.nchannels = 1;
         vi.sample_type = SAMPLE_INT16;
     }
-    vi.num_frames = a.getInt("length", vi.num_frames);
-    vi.width = a.getInt("width", vi.width);
-    vi.height = a.getInt("height", vi.height);
-    if (a.has("pixel_type")) vi.pixel_type = pixelTypeByName(a.getString("pixel_type", ""));
-    if (a.has("fps_denominator")) {
-        int den = a.getInt("fps_denominator", 1);
-        float fps = a.getFloat("fps", float(vi.fps_numerator));
-        if (den <= 0 || fps < 1) fail("BlankClip: fps and fps_denominator must be greater than zero");
-        setFrameRate(vi, uint32_t(std::lround(fps)), uint32_t(den));
-    } else if (a.has("fps")) {
-        float fps = a.getFloat("fps", 24);
-        if (!(fps > 0)) fail("BlankClip: fps must be greater than zero");
+    const BlankClipSettings s = bindOptions(a, blankClipOptions(), defaults);
+    checkRanges(blankClipOptions(), s);
+    vi.num_frames = s.length;
+    vi.width = s.width;
+    vi.height = s.height;
+    if (s.pixelType) vi.pixel_type = pixelTypeByName(*s.pixelType);
+    if (s.fpsDenominator) {
+        const double fps = s.fps.value_or(float(vi.fps_numerator));
+        if (fps < 1) fail("BlankClip: fps and fps_denominator must be greater than zero");
+        setFrameRate(vi, uint32_t(std::lround(fps)), uint32_t(*s.fpsDenominator));
+    } else if (s.fps) {
+        if (!(*s.fps > 0)) fail("BlankClip: fps must be greater than zero");
         uint32_t num, den;
-        floatToRatio(fps, num, den);
+        floatToRatio(float(*s.fps), num, den);
         setFrameRate(vi, num, den);
     }
-    vi.audio_samples_per_second = a.getInt("audio_rate", vi.audio_samples_per_second);
-    vi.nchannels = a.getInt("channels", vi.nchannels);
-    if (a.has("stereo")) vi.nchannels = a.getBool("stereo", false) ? 2 : 1;
-    if (a.has("sample_type")) vi.sample_type = sampleTypeByName(a.getString("sample_type", ""));
-    if (a.has("sixteen_bit")) vi.sample_type = a.getBool("sixteen_bit", true) ? SAMPLE_INT16 : SAMPLE_FLOAT;
+    vi.audio_samples_per_second = s.audioRate;
+    vi.nchannels = s.stereo ? (*s.stereo ? 2 : 1) : s.channels;
+    if (s.sampleType) vi.sample_type = sampleTypeByName(*s.sampleType);
+    if (s.sixteenBit) vi.sample_type = *s.sixteenBit ? SAMPLE_INT16 : SAMPLE_FLOAT;
 
-    if (vi.num_frames < 0) fail("BlankClip: length must not be negative");
-    if (vi.width <= 0 || vi.height <= 0) fail("BlankClip: width and height must be greater than zero");
     if ((isYUY2(vi) || isYV12(vi)) && (vi.width & 1)) fail("BlankClip: YUV clips need an even width");
     if (isYV12(vi) && (vi.height & 1)) fail("BlankClip: YV12 clips need an even height");
-    if (vi.audio_samples_per_second < 0 || vi.nchannels < 0) fail("BlankClip: audio_rate and channels must not be negative");
     vi.num_audio_samples = vi.audio_samples_per_second > 0 && vi.nchannels > 0
                                ? audioSamplesFromFrames(vi, vi.num_frames)
                                : 0;
     if (vi.nchannels == 0) vi.audio_samples_per_second = 0;
 
-    bool yuvColour = a.has("color_yuv") && !isRGB(vi);
-    FramePtr frame = paint(vi, a.getInt("color", 0), a.getInt("color_yuv", 0), yuvColour);
+    const bool yuvColour = s.colorYuv && !isRGB(vi);
+    FramePtr frame = paint(vi, s.color, s.colorYuv.value_or(0), yuvColour);
     return Value(ClipPtr(std::make_shared<BlankClip>(vi, std::move(frame))));
 }
 
@@ -140,8 +178,9 @@ Value blankClip(const Args& a, const ClipPtr& templ)
 
 void registerBlankClip(FunctionTable& table)
 {
-    table.add("BlankClip", std::string("c") + kParams, [](const Args& a, Environment&) { return blankClip(a, a.clip(0)); });
-    table.add("BlankClip", kParams, [](const Args& a, Environment&) { return blankClip(a, nullptr); });
+    const std::vector<OptionInfo> options = optionInfos(blankClipOptions());
+    table.add("BlankClip", "c", options, [](const Args& a, Environment&) { return blankClip(a, a.clip(0)); });
+    table.add("BlankClip", "", options, [](const Args& a, Environment&) { return blankClip(a, nullptr); });
 }
 
 } // namespace asif

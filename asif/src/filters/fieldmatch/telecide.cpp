@@ -366,7 +366,7 @@ FramePtr Telecide::renderAndLookAhead(int n, Match match, bool combed)
     }
     const std::function<void(int)> task = [&](int i) {
         if (i < kBands) {
-            if (deinterlace) deinterlaceMoving(w, *out, rebuildOdd, int(std::floor(s_.dthresh)), s_.blend, map, i, kBands);
+            if (deinterlace) deinterlaceMoving(rebuild_, w, *out, rebuildOdd, int(std::floor(s_.dthresh)), s_.blend, map, i, kBands);
             else weaveRows(w, *out, i, kBands);
             return;
         }
@@ -389,8 +389,8 @@ FramePtr Telecide::renderAndLookAhead(int n, Match match, bool combed)
     return out;
 }
 
-void deinterlaceMoving(const Weave& source, Frame& out, bool rebuildOddRows, int dthresh, bool blend, bool showMap,
-                       int band, int bands)
+void deinterlaceMoving(const RebuildKernels& k, const Weave& source, Frame& out, bool rebuildOddRows, int dthresh,
+                       bool blend, bool showMap, int band, int bands)
 {
     const Frame& ref = *source.top;
     const bool interleaved = ref.planeCount() == 1;
@@ -410,17 +410,17 @@ void deinterlaceMoving(const Weave& source, Frame& out, bool rebuildOddRows, int
             }
             const uint8_t* up = source.row(p, y - 1);
             const uint8_t* down = source.row(p, y + 1);
-            spikeRow(up, cur, down, moving.data(), bytes, dthresh);
+            k.spikeRow(up, cur, down, moving.data(), bytes, dthresh);
             if (showMap) {
                 if (interleaved)
                     for (int x = 1; x < bytes; x += 2) moving[size_t(x)] = 0; // luma bytes only
                 std::fill_n(dst, bytes, uint8_t(235));
             } else if (blend) {
-                blendRow(up, cur, down, dst, bytes, 0);
+                k.blendRow(up, cur, down, dst, bytes, 0);
             } else {
-                averageRow(up, down, dst, bytes, 0);
+                k.averageRow(up, down, dst, bytes, 0);
             }
-            keepUnmasked(cur, moving.data(), dst, bytes);
+            k.keepUnmasked(cur, moving.data(), dst, bytes);
         }
     }
 }

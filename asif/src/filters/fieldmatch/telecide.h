@@ -6,6 +6,7 @@
 #include "filters/fieldmatch/field_cadence.h"
 #include "filters/fieldmatch/field_kernels.h"
 #include "filters/fieldmatch/match_overrides.h"
+#include "filters/fieldmatch/rebuild_kernels.h"
 #include "filters/fieldmatch/weave.h"
 
 #include <array>
@@ -99,6 +100,7 @@ private:
     std::optional<FieldCadence> cadence_;
     std::vector<PlaneLayout> planes_;
     FieldKernels kernels_ = fieldKernels();
+    RebuildKernels rebuild_ = rebuildKernels();
     std::vector<std::vector<uint8_t>> masks_; // sampled columns per plane
     std::vector<uint8_t> yuy2LumaMask_;       // YUY2 rows that skip chroma
     std::vector<Slot> slots_;
@@ -111,8 +113,8 @@ private:
 // both vertical neighbours. blend: moving pixels of every row become
 // (above + 2 self + below) / 4; otherwise moving pixels of the rows of the
 // rebuilt field become (above + below) / 2. showMap paints them white instead.
-// Works on band `band` of `bands` (see bandRows).
-void deinterlaceMoving(const Weave& source, Frame& out, bool rebuildOddRows, int dthresh, bool blend, bool showMap,
-                       int band = 0, int bands = 1);
+// Works on band `band` of `bands` (see bandRows), with the filter's kernels.
+void deinterlaceMoving(const RebuildKernels& k, const Weave& source, Frame& out, bool rebuildOddRows, int dthresh,
+                       bool blend, bool showMap, int band = 0, int bands = 1);
 
 } // namespace asif

@@ -340,7 +340,7 @@ FramePtr TFM::renderAndLookAhead(int n, Match m, bool isCombed)
     std::vector<WeaveTester::Partial> parts(ahead.size() * kBands);
     const std::function<void(int)> task = [&](int i) {
         if (i < kBands) {
-            if (deinterlace) tfmDeinterlace(w, *out, keptTop, rebuild, prev.get(), next.get(), s_.mthresh, i, kBands);
+            if (deinterlace) tfmDeinterlace(rebuild_, w, *out, keptTop, rebuild, prev.get(), next.get(), s_.mthresh, i, kBands);
             else weaveRows(w, *out, i, kBands);
             return;
         }

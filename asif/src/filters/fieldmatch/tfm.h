@@ -6,6 +6,7 @@
 #include "filters/fieldmatch/field_cadence.h"
 #include "filters/fieldmatch/weave_tester.h"
 #include "filters/fieldmatch/match_overrides.h"
+#include "filters/fieldmatch/rebuild_kernels.h"
 
 #include <array>
 #include <map>
@@ -114,6 +115,7 @@ private:
     std::map<WeaveKey, WeaveTester::Result> weaves_;
     std::map<int, Record> records_;
     bool outputDirty_ = false;
+    RebuildKernels rebuild_ = rebuildKernels();
     TaskBatch workers_;
 };
 

@@ -1,7 +1,5 @@
 #include "filters/fieldmatch/tfm_postprocess.h"
 
-#include "filters/fieldmatch/rebuild_kernels.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -18,8 +16,8 @@ int reflect(int y, int rows)
 
 } // namespace
 
-void tfmDeinterlace(const Weave& source, Frame& out, bool rebuildOddRows, TfmRebuild kind, const Frame* previous,
-                    const Frame* next, int mthresh, int band, int bands)
+void tfmDeinterlace(const RebuildKernels& k, const Weave& source, Frame& out, bool rebuildOddRows, TfmRebuild kind,
+                    const Frame* previous, const Frame* next, int mthresh, int band, int bands)
 {
     const Frame& ref = *source.top;
     const bool interleaved = ref.planeCount() == 1;
@@ -35,9 +33,9 @@ void tfmDeinterlace(const Weave& source, Frame& out, bool rebuildOddRows, TfmReb
         auto findMotion = [&](int y) {
             std::fill(motion.begin(), motion.end(), uint8_t(0));
             for (int r = std::max(y - 1, 0); r <= std::min(y + 1, rows - 1); ++r) {
-                motionRow(source.row(p, r), previous->read(p) + ptrdiff_t(r) * previous->pitch(p),
+                k.motionRow(source.row(p, r), previous->read(p) + ptrdiff_t(r) * previous->pitch(p),
                           next->read(p) + ptrdiff_t(r) * next->pitch(p), rowMotion.data(), bytes, mthresh);
-                orRow(motion.data(), rowMotion.data(), bytes);
+                k.orRow(motion.data(), rowMotion.data(), bytes);
             }
         };
         auto [firstRow, endRow] = bandRows(rows, i > 0 ? 1 : 0, band, bands);
@@ -51,8 +49,8 @@ void tfmDeinterlace(const Weave& source, Frame& out, bool rebuildOddRows, TfmReb
             }
             const uint8_t *up = row(y - 1), *down = row(y + 1);
             switch (kind) {
-            case TfmRebuild::Blend: blendRow(up, cur, down, dst, bytes, 2); break;
-            case TfmRebuild::Cubic: cubicRow(row(y - 3), up, down, row(y + 3), dst, bytes); break;
+            case TfmRebuild::Blend: k.blendRow(up, cur, down, dst, bytes, 2); break;
+            case TfmRebuild::Cubic: k.cubicRow(row(y - 3), up, down, row(y + 3), dst, bytes); break;
             case TfmRebuild::Ela:
                 for (int x = 0; x < bytes; ++x) {
                     // Same colour component one sample away (YUY2: luma every 2, chroma every 4 bytes).
@@ -75,7 +73,7 @@ void tfmDeinterlace(const Weave& source, Frame& out, bool rebuildOddRows, TfmReb
             }
             if (adaptive) {
                 findMotion(y);
-                keepUnmasked(cur, motion.data(), dst, bytes);
+                k.keepUnmasked(cur, motion.data(), dst, bytes);
             }
         }
     }

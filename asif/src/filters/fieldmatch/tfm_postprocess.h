@@ -1,5 +1,6 @@
 #pragma once
 #include "core/frame.h"
+#include "filters/fieldmatch/rebuild_kernels.h"
 #include "filters/fieldmatch/weave.h"
 
 namespace asif {
@@ -12,8 +13,8 @@ enum class TfmRebuild { Blend, Cubic, Ela };
 // the vertical average when the direction is doubtful). With motion frames
 // given, only samples whose neighbourhood differs from the previous or next
 // frame by more than mthresh change.
-// Works on band `band` of `bands` (see bandRows).
-void tfmDeinterlace(const Weave& source, Frame& out, bool rebuildOddRows, TfmRebuild kind, const Frame* previous,
-                    const Frame* next, int mthresh, int band = 0, int bands = 1);
+// Works on band `band` of `bands` (see bandRows), with the filter's kernels.
+void tfmDeinterlace(const RebuildKernels& k, const Weave& source, Frame& out, bool rebuildOddRows, TfmRebuild kind,
+                    const Frame* previous, const Frame* next, int mthresh, int band = 0, int bands = 1);
 
 } // namespace asif

@@ -15,22 +15,6 @@ inline uint8_t toByte(int acc)
     return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-__attribute__((target_clones("avx2", "default"))) void accumulateRow(int* __restrict acc,
-                                                                      const uint8_t* __restrict in, int weight,
-                                                                      int count)
-{
-    for (int x = 0; x < count; ++x) acc[x] += in[x] * weight;
-}
-
-__attribute__((target_clones("avx2", "default"))) void storeRow(const int* __restrict acc, uint8_t* __restrict out,
-                                                                 int count)
-{
-    for (int x = 0; x < count; ++x) {
-        int v = acc[x] >> kWeightBits;
-        out[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
-    }
-}
-
 } // namespace
 
 void resampleRows(const ResamplingProgram& program, const uint8_t* src, ptrdiff_t srcPitch, uint8_t* dst,
@@ -56,20 +40,18 @@ void resampleRows(const ResamplingProgram& program, const uint8_t* src, ptrdiff_
     });
 }
 
-void resampleColumns(const ResamplingProgram& program, const uint8_t* src, ptrdiff_t srcPitch, int srcRows,
+void resampleColumns(ColumnRow kernel, const ResamplingProgram& program, const uint8_t* src, ptrdiff_t srcPitch, int srcRows,
                      uint8_t* dst, ptrdiff_t dstPitch, int rowBytes, bool bottomUp)
 {
     const int taps = program.taps, outRows = program.outSize;
     auto srcRow = [&](int pictureRow) { return src + ptrdiff_t(bottomUp ? srcRows - 1 - pictureRow : pictureRow) * srcPitch; };
     forEachRowBand(outRows, (long long)outRows * rowBytes * taps / 4, 1, [&](int begin, int end) {
-        std::vector<int> acc(static_cast<size_t>(rowBytes));
+        std::vector<const uint8_t*> rows(static_cast<size_t>(taps));
         for (int i = begin; i < end; ++i) {
-            const int* w = &program.weights[size_t(i) * size_t(taps)];
             const int first = program.start[size_t(i)];
-            std::fill(acc.begin(), acc.end(), 1 << (kWeightBits - 1));
-            for (int k = 0; k < taps; ++k)
-                if (w[k] != 0) accumulateRow(acc.data(), srcRow(first + k), w[k], rowBytes);
-            storeRow(acc.data(), dst + ptrdiff_t(bottomUp ? outRows - 1 - i : i) * dstPitch, rowBytes);
+            for (int k = 0; k < taps; ++k) rows[size_t(k)] = srcRow(first + k);
+            kernel(rows.data(), &program.weights[size_t(i) * size_t(taps)], taps,
+                   dst + ptrdiff_t(bottomUp ? outRows - 1 - i : i) * dstPitch, rowBytes);
         }
     });
 }

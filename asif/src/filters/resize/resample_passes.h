@@ -1,4 +1,5 @@
 #pragma once
+#include "filters/resize/column_kernels.h"
 #include "filters/resize/resampling_program.h"
 
 #include <cstddef>
@@ -16,9 +17,10 @@ struct SampleLayout {
 void resampleRows(const ResamplingProgram& program, const uint8_t* src, ptrdiff_t srcPitch, uint8_t* dst,
                   ptrdiff_t dstPitch, int rows, SampleLayout layout);
 
-// Resamples columns: dst row i from src rows start[i]... (rowBytes bytes each).
-// bottomUp: memory row r holds picture row rows - 1 - r (RGB), in both frames.
-void resampleColumns(const ResamplingProgram& program, const uint8_t* src, ptrdiff_t srcPitch, int srcRows,
+// Resamples columns: dst row i from src rows start[i]... (rowBytes bytes each),
+// a row at a time with `kernel`. bottomUp: memory row r holds picture row
+// rows - 1 - r (RGB), in both frames.
+void resampleColumns(ColumnRow kernel, const ResamplingProgram& program, const uint8_t* src, ptrdiff_t srcPitch, int srcRows,
                      uint8_t* dst, ptrdiff_t dstPitch, int rowBytes, bool bottomUp);
 
 } // namespace asif

@@ -63,16 +63,17 @@ private:
         if (isYV12(vi_)) {
             for (int i = 0; i < 3; ++i) {
                 int p = Frame::planeCode(i);
-                resampleColumns(i == 0 ? vertical_.luma : vertical_.chroma, src.read(p), src.pitch(p), src.height(p),
-                                dst.write(p), dst.pitch(p), dst.rowSize(p), false);
+                resampleColumns(columnRow_, i == 0 ? vertical_.luma : vertical_.chroma, src.read(p), src.pitch(p),
+                                src.height(p), dst.write(p), dst.pitch(p), dst.rowSize(p), false);
             }
             return;
         }
-        resampleColumns(vertical_.luma, src.read(), src.pitch(), src.height(), dst.write(), dst.pitch(),
+        resampleColumns(columnRow_, vertical_.luma, src.read(), src.pitch(), src.height(), dst.write(), dst.pitch(),
                         dst.rowSize(), isRGB(vi_));
     }
 
     Pass horizontal_, vertical_;
+    ColumnRow columnRow_ = bestColumnRow();
 };
 
 Pass makePass(const ResamplingKernel& kernel, int srcSize, double start, double size, int outSize, bool subsampled)
