@@ -84,6 +84,8 @@ int main(int argc, char** argv)
         {"TDeint type=1 (ELA)", "TDeint", {{"order", Value(order)}, {"type", Value(1)}}},
         {"SangNom aa=48", "SangNom", {{"order", Value(order)}, {"aa", Value(48)}}},
         {"NNEDI3", "NNEDI3", {}},
+        {"TFM pp=6 (all frames combed)", "TFM", {{"order", Value(order)}, {"pp", Value(6)}}},
+        {"Telecide post=2 (all combed)", "Telecide", {{"post", Value(2)}}},
         {"BicubicResize 1280x720", "BicubicResize", {{"", Value(1280)}, {"", Value(720)}}},
         {"LanczosResize 640x360", "LanczosResize", {{"", Value(640)}, {"", Value(360)}}},
         {"Spline36Resize 704x480", "Spline36Resize", {{"", Value(704)}, {"", Value(480)}}},

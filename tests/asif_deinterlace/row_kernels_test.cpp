@@ -1,7 +1,7 @@
 // Every instruction level of the deinterlacers' row kernels gives the plain
 // kernels' bytes, over widths around the vector steps with rows sized exactly.
-#include "core/instruction_set.h"
 #include "filters/deinterlace/row_kernels.h"
+#include "instruction_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 
 using namespace asif;
 using namespace asif::deint;
+using testing_support::forEveryInstructionSet;
+using testing_support::randomMask;
 
 namespace {
 
@@ -30,24 +32,11 @@ std::vector<Row> randomRows(int count, int width, unsigned seed)
     return rows;
 }
 
-Row randomMask(int width, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    Row m(static_cast<size_t>(width));
-    for (auto& v : m) v = (rng() % 3) ? 0xFF : 0;
-    return m;
-}
-
 } // namespace
 
 TEST(DeinterlaceRowKernels, FastVersionsMatchThePlainOnes)
 {
-    struct RestoreLevel {
-        ~RestoreLevel() { capInstructionSet(InstructionSet::AVX2); }
-    } restore;
-    for (InstructionSet level : {InstructionSet::AVX2, InstructionSet::SSE2, InstructionSet::Plain}) {
-        capInstructionSet(level);
-        SCOPED_TRACE("instruction set " + std::to_string(int(level)));
+    forEveryInstructionSet([] {
         const RowKernels k = rowKernels();
         for (int width : {1, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 720, 723}) {
             const auto r = randomRows(14, width, unsigned(width) * 13 + 1);
@@ -88,5 +77,5 @@ TEST(DeinterlaceRowKernels, FastVersionsMatchThePlainOnes)
                          "keep static where" + tag);
                 }
         }
-    }
+    });
 }

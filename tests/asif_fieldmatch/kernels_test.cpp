@@ -2,6 +2,7 @@
 #include "filters/decimate/difference_kernels.h"
 #include "filters/fieldmatch/field_kernels.h"
 #include "filters/fieldmatch/rebuild_kernels.h"
+#include "instruction_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <vector>
 
 using namespace asif;
+using testing_support::forEveryInstructionSet;
+using testing_support::randomMask;
 
 namespace {
 // Rows of random bytes: some noisy, some smooth with combing teeth, so that every branch is taken.
@@ -24,76 +27,59 @@ std::vector<std::vector<uint8_t>> randomRows(int count, int width, unsigned seed
         }
     return rows;
 }
-
-std::vector<uint8_t> randomMask(int width, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> m(static_cast<size_t>(width));
-    for (auto& v : m) v = (rng() % 3) ? 0xFF : 0;
-    return m;
-}
 } // namespace
 
 TEST(FieldKernels, FastVersionsMatchThePlainOnes)
 {
-    struct RestoreLevel {
-        ~RestoreLevel() { capInstructionSet(InstructionSet::AVX2); }
-    } restore;
-    for (InstructionSet level : {InstructionSet::AVX2, InstructionSet::SSE2, InstructionSet::Plain}) {
-    capInstructionSet(level);
-    SCOPED_TRACE("instruction set " + std::to_string(int(level)));
-    const FieldKernels k = fieldKernels();
-    for (int width : {1, 15, 16, 33, 47, 64, 720, 723}) {
-        auto r = randomRows(5, width, unsigned(width));
-        auto mask = randomMask(width, 7);
-        for (int nt2 : {-1, 0, 20, 200}) {
-            std::vector<uint16_t> fast(static_cast<size_t>(width), 3), plain(static_cast<size_t>(width), 3);
-            DeviationSums sums = k.telecideSampleRow(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
-                                                   mask.data(), fast.data(), width, nt2);
-            EXPECT_EQ(sums, telecideSampleRowPlain(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
-                                                   mask.data(), plain.data(), width, nt2))
-                << width << " " << nt2;
-            if (nt2 < 0) {
-                EXPECT_EQ(sums.counted, sums.all); // nothing below the threshold
+    forEveryInstructionSet([] {
+        const FieldKernels k = fieldKernels();
+        for (int width : {1, 15, 16, 33, 47, 64, 720, 723}) {
+            auto r = randomRows(5, width, unsigned(width));
+            auto mask = randomMask(width, 7);
+            for (int nt2 : {-1, 0, 20, 200}) {
+                std::vector<uint16_t> fast(static_cast<size_t>(width), 3), plain(static_cast<size_t>(width), 3);
+                DeviationSums sums = k.telecideSampleRow(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
+                                                       mask.data(), fast.data(), width, nt2);
+                EXPECT_EQ(sums, telecideSampleRowPlain(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
+                                                       mask.data(), plain.data(), width, nt2))
+                    << width << " " << nt2;
+                if (nt2 < 0) {
+                    EXPECT_EQ(sums.counted, sums.all); // nothing below the threshold
+                }
+                EXPECT_EQ(fast, plain) << width;
             }
-            EXPECT_EQ(fast, plain) << width;
-        }
-        for (int metric : {0, 1})
-            for (int cthresh : {-1, 0, 4, 9, 30, 255}) {
-                std::vector<uint8_t> fast(static_cast<size_t>(width)), plain(static_cast<size_t>(width));
-                bool anyFast = k.combRow(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(), fast.data(),
-                                       width, metric, cthresh);
-                bool anyPlain = combRowPlain(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
-                                             plain.data(), width, metric, cthresh);
-                EXPECT_EQ(fast, plain) << width << " metric " << metric << " cthresh " << cthresh;
-                EXPECT_EQ(anyFast, anyPlain);
+            for (int metric : {0, 1})
+                for (int cthresh : {-1, 0, 4, 9, 30, 255}) {
+                    std::vector<uint8_t> fast(static_cast<size_t>(width)), plain(static_cast<size_t>(width));
+                    bool anyFast = k.combRow(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(), fast.data(),
+                                           width, metric, cthresh);
+                    bool anyPlain = combRowPlain(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
+                                                 plain.data(), width, metric, cthresh);
+                    EXPECT_EQ(fast, plain) << width << " metric " << metric << " cthresh " << cthresh;
+                    EXPECT_EQ(anyFast, anyPlain);
+                }
+            for (bool threeTap : {true, false})
+                for (int floor : {0, 3, 18, 300})
+                    EXPECT_EQ(k.deviationRow(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(), mask.data(),
+                                           width, threeTap, floor),
+                              deviationRowPlain(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
+                                                mask.data(), width, threeTap, floor))
+                        << width << " " << threeTap << " " << floor;
+            for (int cell : {1, 8, 12, 16, 24}) {
+                std::vector<uint8_t> ones(static_cast<size_t>(width));
+                for (int x = 0; x < width; ++x) ones[size_t(x)] = r[0][size_t(x)] & 1;
+                std::vector<uint32_t> fast(size_t(width / cell + 2), 1), plain(size_t(width / cell + 2), 1);
+                k.coherentCells(ones.data(), ones.data(), ones.data(), ones.data(), width, cell, fast.data());
+                for (int x = 0; x < width; ++x) plain[size_t(x / cell)] += ones[size_t(x)];
+                EXPECT_EQ(fast, plain) << width << " cell " << cell;
             }
-        for (bool threeTap : {true, false})
-            for (int floor : {0, 3, 18, 300})
-                EXPECT_EQ(k.deviationRow(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(), mask.data(),
-                                       width, threeTap, floor),
-                          deviationRowPlain(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
-                                            mask.data(), width, threeTap, floor))
-                    << width << " " << threeTap << " " << floor;
-        for (int cell : {1, 8, 12, 16, 24}) {
-            std::vector<uint8_t> ones(static_cast<size_t>(width));
-            for (int x = 0; x < width; ++x) ones[size_t(x)] = r[0][size_t(x)] & 1;
-            std::vector<uint32_t> fast(size_t(width / cell + 2), 1), plain(size_t(width / cell + 2), 1);
-            k.coherentCells(ones.data(), ones.data(), ones.data(), ones.data(), width, cell, fast.data());
-            for (int x = 0; x < width; ++x) plain[size_t(x / cell)] += ones[size_t(x)];
-            EXPECT_EQ(fast, plain) << width << " cell " << cell;
         }
-    }
-    }
+    });
 }
 
 TEST(DifferenceKernels, FastSadMatchesThePlainOne)
 {
-    struct RestoreLevel {
-        ~RestoreLevel() { capInstructionSet(InstructionSet::AVX2); }
-    } restore;
-    for (InstructionSet level : {InstructionSet::AVX2, InstructionSet::SSE2, InstructionSet::Plain}) {
-        capInstructionSet(level);
+    forEveryInstructionSet([] {
         const DifferenceKernels k = differenceKernels();
         for (int width : {8, 17, 64, 720, 1440, 1443}) {
             auto r = randomRows(2, width, unsigned(width) + 3);
@@ -102,16 +88,16 @@ TEST(DifferenceKernels, FastSadMatchesThePlainOne)
                     std::vector<uint64_t> fast(size_t(width / cell + 2), 5), plain(size_t(width / cell + 2), 5);
                     k.sadRowCells(r[0].data(), r[1].data(), width, cell, sel, fast.data());
                     sadRowCellsPlain(r[0].data(), r[1].data(), width, cell, sel, plain.data());
-                    EXPECT_EQ(fast, plain) << int(level) << " " << width << " cell " << cell << " sel " << int(sel);
+                    EXPECT_EQ(fast, plain) << width << " cell " << cell << " sel " << int(sel);
                     for (auto [noise, squared] : {std::pair{0, true}, std::pair{3, false}, std::pair{0, false}}) {
                         std::vector<uint64_t> f(fast.size(), 1), p(fast.size(), 1);
                         k.differenceRowCells(r[0].data(), r[1].data(), width, cell, sel, noise, squared, f.data());
                         differenceRowCellsPlain(r[0].data(), r[1].data(), width, cell, sel, noise, squared, p.data());
-                        EXPECT_EQ(f, p) << int(level) << " " << width << " noise " << noise << " squared " << squared;
+                        EXPECT_EQ(f, p) << width << " noise " << noise << " squared " << squared;
                     }
                 }
         }
-    }
+    });
 }
 
 TEST(RebuildKernels, PlainOnesMatchTheirFormulas)
@@ -150,12 +136,7 @@ TEST(RebuildKernels, PlainOnesMatchTheirFormulas)
 
 TEST(RebuildKernels, FastVersionsMatchThePlainOnes)
 {
-    struct RestoreLevel {
-        ~RestoreLevel() { capInstructionSet(InstructionSet::AVX2); }
-    } restore;
-    for (InstructionSet level : {InstructionSet::AVX2, InstructionSet::SSE2, InstructionSet::Plain}) {
-        capInstructionSet(level);
-        SCOPED_TRACE("instruction set " + std::to_string(int(level)));
+    forEveryInstructionSet([] {
         const RebuildKernels k = rebuildKernels();
         // Widths around the 16- and 32-byte steps; rows sized exactly, so over-reads show.
         for (int width : {1, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 720, 723}) {
@@ -187,5 +168,5 @@ TEST(RebuildKernels, FastVersionsMatchThePlainOnes)
             same([&](uint8_t* o) { k.orRow(o, mask.data(), width); }, [&](uint8_t* o) { orRowPlain(o, mask.data(), width); },
                  "or", 0);
         }
-    }
+    });
 }

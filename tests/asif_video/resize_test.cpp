@@ -1,10 +1,10 @@
 #include "video_helpers.h"
 
-#include "core/instruction_set.h"
 #include "filters/resize/column_kernels.h"
 #include "filters/resize/resampling_kernel.h"
 #include "filters/resize/resampling_program.h"
 #include "fixtures.h"
+#include "instruction_levels.h"
 #include "test_clips.h"
 
 #include <gtest/gtest.h>
@@ -208,9 +208,6 @@ TEST(ResizeErrors, ArgumentsAreChecked)
 // random ones large enough to clamp both ways or to need more than 16 bits.
 TEST(ResizeKernels, FastColumnRowsMatchThePlainOne)
 {
-    struct RestoreLevel {
-        ~RestoreLevel() { capInstructionSet(InstructionSet::AVX2); }
-    } restore;
     std::mt19937 rng(5);
     std::vector<std::vector<int>> weightSets;
     for (const ResamplingProgram& p : {makeResamplingProgram(bicubicKernel(0, 0.75), 480, 0, 480, 720),
@@ -224,9 +221,7 @@ TEST(ResizeKernels, FastColumnRowsMatchThePlainOne)
             for (int& v : w) v = int(rng() % (2 * limit + 1)) - limit;
             weightSets.push_back(w);
         }
-    for (InstructionSet level : {InstructionSet::AVX2, InstructionSet::SSE2, InstructionSet::Plain}) {
-        capInstructionSet(level);
-        SCOPED_TRACE("instruction set " + std::to_string(int(level)));
+    testing_support::forEveryInstructionSet([&] {
         const ColumnRow kernel = bestColumnRow();
         for (int width : {1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 720, 723})
             for (const std::vector<int>& w : weightSets) {
@@ -242,5 +237,5 @@ TEST(ResizeKernels, FastColumnRowsMatchThePlainOne)
                 columnRowPlain(rows.data(), w.data(), taps, plain.data(), width);
                 EXPECT_EQ(fast, plain) << "width " << width << " taps " << taps << " first weight " << w[0];
             }
-    }
+    });
 }

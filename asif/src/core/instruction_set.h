@@ -14,4 +14,15 @@ InstructionSet instructionSet();
 // keep their kernels.
 void capInstructionSet(InstructionSet highest);
 
+// The kernels of the widest level up to instructionSet() that this build has
+// (a null level is missing), or else the plain ones.
+template <typename Kernels>
+Kernels chooseKernels(const Kernels& plain, const Kernels* sse2, const Kernels* avx2)
+{
+    const InstructionSet level = instructionSet();
+    if (avx2 && level >= InstructionSet::AVX2) return *avx2;
+    if (sse2 && level >= InstructionSet::SSE2) return *sse2;
+    return plain;
+}
+
 } // namespace asif

@@ -111,17 +111,9 @@ void paintMask(uint8_t* dst, const uint8_t* self, const uint8_t* mask, int width
 
 RowKernels rowKernels()
 {
-    switch (instructionSet()) {
-    case InstructionSet::AVX2:
-        if (const RowKernels* k = avx2RowKernels()) return *k;
-        [[fallthrough]];
-    case InstructionSet::SSE2:
-        if (const RowKernels* k = sse2RowKernels()) return *k;
-        [[fallthrough]];
-    case InstructionSet::Plain: break;
-    }
-    return {kernelRowPlain, kernelRowAveragedPlain, cubicRowPlain, averageRowPlain, blendRowPlain,
-            motionMaskPlain, keepStaticWherePlain, keepStaticPlain};
+    const RowKernels plain{kernelRowPlain,  kernelRowAveragedPlain, cubicRowPlain,        averageRowPlain,
+                           blendRowPlain,   motionMaskPlain,        keepStaticWherePlain, keepStaticPlain};
+    return chooseKernels(plain, sse2RowKernels(), avx2RowKernels());
 }
 
 } // namespace asif::deint

@@ -59,17 +59,9 @@ void orRowPlain(uint8_t* a, const uint8_t* b, int width)
 
 RebuildKernels rebuildKernels()
 {
-    switch (instructionSet()) {
-    case InstructionSet::AVX2:
-        if (const RebuildKernels* k = avx2RebuildKernels()) return *k;
-        [[fallthrough]];
-    case InstructionSet::SSE2:
-        if (const RebuildKernels* k = sse2RebuildKernels()) return *k;
-        [[fallthrough]];
-    case InstructionSet::Plain: break;
-    }
-    return {motionRowPlain, spikeRowPlain,     blendRowPlain, averageRowPlain,
-            cubicRowPlain,  keepUnmaskedPlain, orRowPlain};
+    const RebuildKernels plain{motionRowPlain, spikeRowPlain,     blendRowPlain, averageRowPlain,
+                               cubicRowPlain,  keepUnmaskedPlain, orRowPlain};
+    return chooseKernels(plain, sse2RebuildKernels(), avx2RebuildKernels());
 }
 
 } // namespace asif

@@ -22,13 +22,7 @@ void columnRowPlain(const uint8_t* const* rows, const int* weights, int taps, ui
 
 ColumnRow bestColumnRow()
 {
-    ColumnRow best = nullptr;
-    switch (instructionSet()) {
-    case InstructionSet::AVX2: best = columnRowAvx2(); [[fallthrough]];
-    case InstructionSet::SSE2: best = best ? best : columnRowSse2(); [[fallthrough]];
-    case InstructionSet::Plain: break;
-    }
-    return best ? best : columnRowPlain;
+    return chooseKernels<ColumnRow>(columnRowPlain, columnRowSse2(), columnRowAvx2());
 }
 
 } // namespace asif

@@ -14,8 +14,8 @@ void columnSamples(const uint8_t* const* rows, const int* weights, int taps, uin
 
 void columnRowPlain(const uint8_t* const* rows, const int* weights, int taps, uint8_t* out, int width);
 // Null when this build has no such kernel.
-ColumnRow columnRowSse2();
-ColumnRow columnRowAvx2();
+const ColumnRow* columnRowSse2();
+const ColumnRow* columnRowAvx2();
 
 // The fastest kernel for instructionSet(); a filter takes it once, when it is built.
 ColumnRow bestColumnRow();

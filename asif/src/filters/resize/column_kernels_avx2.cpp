@@ -6,7 +6,11 @@
 #define ASIF_VECTOR_AVX2
 #include "filters/resize/column_kernels_vector.h"
 
-asif::ColumnRow asif::columnRowAvx2() { return columnRowVector; }
+const asif::ColumnRow* asif::columnRowAvx2()
+{
+    static constexpr ColumnRow kernel = columnRowVector;
+    return &kernel;
+}
 #else
-asif::ColumnRow asif::columnRowAvx2() { return nullptr; }
+const asif::ColumnRow* asif::columnRowAvx2() { return nullptr; }
 #endif

@@ -5,7 +5,11 @@
 #define ASIF_VECTOR_SSE2
 #include "filters/resize/column_kernels_vector.h"
 
-asif::ColumnRow asif::columnRowSse2() { return columnRowVector; }
+const asif::ColumnRow* asif::columnRowSse2()
+{
+    static constexpr ColumnRow kernel = columnRowVector;
+    return &kernel;
+}
 #else
-asif::ColumnRow asif::columnRowSse2() { return nullptr; }
+const asif::ColumnRow* asif::columnRowSse2() { return nullptr; }
 #endif
