@@ -1,5 +1,7 @@
-// Pulls every frame of a raw yuv420p clip through each deinterlacer (and the
-// resizers, which share the row-kernel machinery) and prints frames per second: deinterlace_throughput <file.yuv> <width> <height> [tff|bff]
+// Pulls every frame of a raw yuv420p clip through each deinterlacer, the field
+// matchers rebuilding combed frames and three resizers, and prints frames per
+// second: deinterlace_throughput <file.yuv> <width> <height> [tff|bff] [label part]
+// (with a label part, only the cases whose label holds it).
 #include "core/clip.h"
 #include "core/environment.h"
 #include "core/error.h"
@@ -59,7 +61,7 @@ struct Case {
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <file.yuv> <width> <height> [tff|bff]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <file.yuv> <width> <height> [tff|bff] [label part]\n", argv[0]);
         return 2;
     }
     const bool tff = argc < 5 || std::string(argv[4]) != "bff";
@@ -91,7 +93,9 @@ int main(int argc, char** argv)
         {"Spline36Resize 704x480", "Spline36Resize", {{"", Value(704)}, {"", Value(480)}}},
     };
     try {
+        const std::string only = argc > 5 ? argv[5] : "";
         for (const Case& c : cases) {
+            if (std::string(c.label).find(only) == std::string::npos) continue;
             Environment env;
             ClipPtr clip = std::make_shared<RawFileClip>(argv[1], vi);
             if (*c.function) {

@@ -30,7 +30,7 @@ fi
 list=()
 for i in $(seq 1 "$videos"); do
     mkdir -p "$work/v$i"
-    ln "$source" "$work/v$i/video.m2v" 2>/dev/null || cp "$source" "$work/v$i/video.m2v"
+    cp "$source" "$work/v$i/video.m2v" # copies: the collector refuses one file given twice
     list+=("$work/v$i/video.m2v")
 done
 

@@ -183,6 +183,21 @@ uint8_t sourceOrder(const std::string& pluginDir, const std::string& video)
     }
 }
 
+// The field orders of all videos, opened up to `jobs` at once.
+std::vector<uint8_t> sourceOrders(const std::string& pluginDir, const std::vector<std::string>& videos, int jobs)
+{
+    std::vector<uint8_t> orders(videos.size(), 1);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < videos.size();) orders[i] = sourceOrder(pluginDir, videos[i]);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < std::min<int>(jobs, int(videos.size())); ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    return orders;
+}
+
 // The settings lines with the collector's saved defaults filled in and the
 // field order set: in every field matcher when `always`, else in those that
 // have no settings text. TFM without settings text also keeps the field of
@@ -317,11 +332,14 @@ int collectCommand(const std::vector<std::string>& args)
     list.SetSavedBy(CollectorCaption);
     list.SetDefaultPriority(3); // normal: an idle worker would only run on otherwise idle cores
     int failures = 0;
-    for (const std::string& video : options.videos) {
+    const bool ordersFromSources = options.order == "source" || options.order.empty();
+    const std::vector<uint8_t> sourceOrdered =
+        ordersFromSources ? sourceOrders(options.pluginDir, options.videos, jobs) : std::vector<uint8_t>();
+    for (size_t v = 0; v < options.videos.size(); ++v) {
+        const std::string& video = options.videos[v];
         const std::string output = projectPathOf(options, video);
         try {
-            uint8_t order = options.order == "tff" ? 1 : 0;
-            if (options.order == "source" || options.order.empty()) order = sourceOrder(options.pluginDir, video);
+            const uint8_t order = ordersFromSources ? sourceOrdered[v] : options.order == "tff" ? 1 : 0;
             list.AddTask(video, output, withOrder(settings, ini, order, !options.order.empty()), filterOrder);
         } catch (const std::exception& e) {
             ++failures;
