@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 extern "C" {
@@ -22,7 +23,7 @@ constexpr int kStepAhead = 4;
 // Mean GOP length from which jumps are worth a decoder of their own.
 constexpr int kMinJumpGop = 4;
 // Key frames around which the jump decoder is tried at open.
-constexpr size_t kJumpProbeKeys = 3;
+constexpr size_t kJumpProbeKeys = 2;
 
 uint64_t mixed(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull; }
 } // namespace
@@ -64,7 +65,12 @@ uint64_t AccurateFrameReader::pictureHash(const FFMS_Frame& frame) const
     for (size_t p = 0; p < planes_.size(); ++p) {
         for (int y = 0; y < planes_[p].rows; ++y) {
             const uint8_t* row = frame.Data[p] + ptrdiff_t(y) * frame.Linesize[p];
-            for (int x = 0; x < planes_[p].rowBytes; ++x) h = mixed(h, row[x]);
+            // Eight bytes a step (every step is a bijection, so a single difference always shows).
+            for (int x = 0; x < planes_[p].rowBytes; x += 8) {
+                uint64_t word = 0;
+                std::memcpy(&word, row + x, size_t(std::min(8, planes_[p].rowBytes - x)));
+                h = mixed(h, word);
+            }
         }
     }
     return h;
@@ -210,7 +216,7 @@ void AccurateFrameReader::calibrateJumps(const Output& output)
         keyFrames_.size() * kMinJumpGop > size_t(frameCount_))
         return;
     const size_t probeKeys = std::min(keyFrames_.size() - 1, kJumpProbeKeys);
-    const int last = std::min(frameCount_ - 1, keyFrames_[probeKeys] + kLateProbe);
+    const int last = std::min(frameCount_ - 1, keyFrames_[probeKeys] + 3);
     if (last >= kMaxCalibrationFrames) return;
     std::unique_ptr<JumpDecoder> jumper =
         JumpDecoder::open(output.path, output.track, FFMS_GetTrackFromVideo(video_));
@@ -240,11 +246,10 @@ void AccurateFrameReader::calibrateJumps(const Output& output)
     std::vector<int> probes{last};
     for (size_t k = probeKeys; k >= 1; --k) {
         const int key = keyFrames_[k];
-        for (int n : {key + 1, key + 2, key - 1, key, key - 2, key + kLateProbe / 2})
+        for (int n : {key + 1, key + 2, key - 1, key, key - 2})
             if (n >= 0 && n <= last) probes.push_back(n);
     }
     probes.push_back(0);
-    probes.push_back(1);
     std::swap(jumper_, jumper);
     for (int n : probes) {
         const FFMS_Frame* f = jump(n);

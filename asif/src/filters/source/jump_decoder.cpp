@@ -98,7 +98,9 @@ const FFMS_Frame* JumpDecoder::get(int n)
     } else {
         // With decoding stamps the frames of an open GOP shown before its key frame sit at the
         // key frame's place in the index: they are reached from the key frame before.
-        for (int key = keyFrameAtOrBefore(n), tries = 0; !f && tries < 2; key = keyFrameAtOrBefore(key - 1), ++tries) {
+        int start = keyFrameAtOrBefore(n);
+        if (n - start < mostLeading_ && start > 0) start = keyFrameAtOrBefore(start - 1);
+        for (int key = start, tries = 0; !f && tries < 2; key = keyFrameAtOrBefore(key - 1), ++tries) {
             if (!seekToKeyFrame(key)) break;
             f = decodeUntil(n);
             if (f || !numbered() || n >= anchorNumber_ || key == 0) break;
@@ -170,7 +172,9 @@ bool JumpDecoder::notePacket()
 void JumpDecoder::closeLeading()
 {
     leadingOpen_ = false;
-    if (decodingStamps_) anchorNumber_ += leading_;
+    if (!decodingStamps_) return;
+    anchorNumber_ += leading_;
+    mostLeading_ = std::max(mostLeading_, leading_);
 }
 
 int JumpDecoder::displayNumber(int64_t pts) const

@@ -75,6 +75,7 @@ private:
     std::vector<int64_t> readStamps_;
     int leading_ = 0;               // packets after the key frame shown before it
     bool leadingOpen_ = false;      // no packet shown after the key frame read yet
+    int mostLeading_ = 0;           // most frames seen shown before their key frame (decoding stamps)
 
     int position_ = -1;             // last delivered frame; -1 = must seek
     bool draining_ = false;         // the decoder was sent the end of the stream
