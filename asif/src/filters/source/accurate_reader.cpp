@@ -76,9 +76,10 @@ uint64_t AccurateFrameReader::pictureHash(const FFMS_Frame& frame) const
     return h;
 }
 
-uint64_t AccurateFrameReader::fingerprint(const FFMS_Frame& frame) const
+// The picture's hash with the frame's type.
+uint64_t AccurateFrameReader::fingerprint(const FFMS_Frame& frame, uint64_t picture)
 {
-    return mixed(mixed(pictureHash(frame), uint64_t(uint8_t(frame.PictType))), uint64_t(frame.KeyFrame));
+    return mixed(mixed(picture, uint64_t(uint8_t(frame.PictType))), uint64_t(frame.KeyFrame));
 }
 
 const FFMS_Frame* AccurateFrameReader::raw(int n, FFMS_ErrorInfo* err)
@@ -166,6 +167,8 @@ void AccurateFrameReader::calibrate()
     if (probes.empty()) return;
     const int park = probes.back() + 1; // requested before every probe, so that the probe is a backward seek
     if (park >= kMaxCalibrationFrames) return;
+    // The linear pass also covers the jump decoder's probes.
+    const int linearEnd = std::min(std::max(park, jumpProbeEnd()), frameCount_ - 1);
 
     // The probes may leave FFMS2 counting frames wrongly: afterwards nothing about its position is trusted.
     struct ForgetPosition {
@@ -178,15 +181,17 @@ void AccurateFrameReader::calibrate()
     FFMS_ErrorInfo* noError = ignored.get();
     std::vector<uint64_t> reference(size_t(park) + 1);
     if (!raw(0, noError)) return;
-    for (int i = 0; i <= park; ++i) {
+    for (int i = 0; i <= linearEnd; ++i) {
         const FFMS_Frame* f = raw(i, noError);
         if (!f) return;
-        reference[size_t(i)] = fingerprint(*f);
+        const uint64_t picture = pictureHash(*f);
+        linearPictures_.push_back(picture);
+        if (i <= park) reference[size_t(i)] = fingerprint(*f, picture);
     }
     auto probeIsRight = [&](int n) {
         if (!raw(park, noError)) return false;
-        const FFMS_Frame* f = get(n, noError);
-        return f && fingerprint(*f) == reference[size_t(n)];
+        const FFMS_Frame* f = throughFfms(n, noError);
+        return f && fingerprint(*f, pictureHash(*f)) == reference[size_t(n)];
     };
 
     int worstOffset = -1;
@@ -209,42 +214,40 @@ void AccurateFrameReader::calibrate()
     }
 }
 
+// The last frame the jump decoder's calibration compares: a little past the third key frame.
+int AccurateFrameReader::jumpProbeEnd() const
+{
+    return keyFrames_[std::min(keyFrames_.size() - 1, kJumpProbeKeys)] + 3;
+}
+
 void AccurateFrameReader::calibrateJumps(const Output& output)
 {
     // All-intra and short-GOP streams gain nothing: FFMS2 reaches their frames directly.
     if (strategy_ == Strategy::Linear || keyFrames_.size() < 2 ||
         keyFrames_.size() * kMinJumpGop > size_t(frameCount_))
         return;
-    const size_t probeKeys = std::min(keyFrames_.size() - 1, kJumpProbeKeys);
-    const int last = std::min(frameCount_ - 1, keyFrames_[probeKeys] + 3);
-    if (last >= kMaxCalibrationFrames) return;
+    // Reference: FFMS2's linear pass of the calibration.
+    const int last = std::min(jumpProbeEnd(), frameCount_ - 1);
+    if (int(linearPictures_.size()) <= last) return;
+    const std::vector<uint64_t> reference = std::move(linearPictures_);
+    ffms::ErrorInfo ignored;
+    const FFMS_Frame* f = raw(0, ignored.get());
+    // Only frames FFMS2 hands out as decoded (unscaled, unconverted) can be matched.
+    if (!f || f->ScaledWidth != f->EncodedWidth || f->ScaledHeight != f->EncodedHeight ||
+        f->ConvertedPixelFormat != f->EncodedPixelFormat || f->EncodedPixelFormat != output.pixelFormat ||
+        f->EncodedWidth < output.width || f->EncodedHeight < output.height)
+        return;
+    jumperWidth_ = f->EncodedWidth;
+    jumperHeight_ = f->EncodedHeight;
+    jumperFormat_ = f->EncodedPixelFormat;
     std::unique_ptr<JumpDecoder> jumper =
         JumpDecoder::open(output.path, output.track, FFMS_GetTrackFromVideo(video_));
     if (!jumper) return;
 
-    // Reference: FFMS2 decoding linearly from the start.
-    ffms::ErrorInfo ignored;
-    std::vector<uint64_t> reference;
-    for (int i = 0; i <= last; ++i) {
-        const FFMS_Frame* f = raw(i, ignored.get());
-        if (!f) return;
-        if (i == 0) {
-            // Only frames FFMS2 hands out as decoded (unscaled, unconverted) can be matched.
-            if (f->ScaledWidth != f->EncodedWidth || f->ScaledHeight != f->EncodedHeight ||
-                f->ConvertedPixelFormat != f->EncodedPixelFormat || f->EncodedPixelFormat != output.pixelFormat ||
-                f->EncodedWidth < output.width || f->EncodedHeight < output.height)
-                return;
-            jumperWidth_ = f->EncodedWidth;
-            jumperHeight_ = f->EncodedHeight;
-            jumperFormat_ = f->EncodedPixelFormat;
-        }
-        reference.push_back(pictureHash(*f));
-    }
-
     // Jumps both ways around key frames: onto them, just after, just before (the frames of an open GOP
     // shown before its key frame), a step on, and the first and last frames.
     std::vector<int> probes{last};
-    for (size_t k = probeKeys; k >= 1; --k) {
+    for (size_t k = std::min(keyFrames_.size() - 1, kJumpProbeKeys); k >= 1; --k) {
         const int key = keyFrames_[k];
         for (int n : {key + 1, key + 2, key - 1, key, key - 2})
             if (n >= 0 && n <= last) probes.push_back(n);

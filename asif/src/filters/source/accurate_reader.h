@@ -60,8 +60,10 @@ private:
     int keyFrameAtOrBefore(int n) const;
     int preRollStart(int n) const;
 
+    int jumpProbeEnd() const;
+
     uint64_t pictureHash(const FFMS_Frame& frame) const;
-    uint64_t fingerprint(const FFMS_Frame& frame) const;
+    static uint64_t fingerprint(const FFMS_Frame& frame, uint64_t picture);
 
     struct Plane {
         int rowBytes, rows;
@@ -70,6 +72,7 @@ private:
     std::vector<Plane> planes_;
     std::unique_ptr<JumpDecoder> jumper_;
     int jumperWidth_ = 0, jumperHeight_ = 0, jumperFormat_ = -1; // what its frames must look like
+    std::vector<uint64_t> linearPictures_; // pictures of the calibration's linear pass, until used
     int frameCount_ = 0;
     std::vector<int> keyFrames_;      // ascending, display order
     std::vector<double> timesMs_;     // time stamp of every frame
