@@ -74,7 +74,7 @@ private:
     int jumperWidth_ = 0, jumperHeight_ = 0, jumperFormat_ = -1; // what its frames must look like
     std::vector<uint64_t> linearPictures_; // pictures of the calibration's linear pass, until used
     int frameCount_ = 0;
-    std::vector<int> keyFrames_;      // ascending, display order
+    std::vector<int> keyFrames_;      // ascending, as FFMS2 marks them
     std::vector<double> timesMs_;     // time stamp of every frame
     int position_ = -1;               // last frame requested from FFMS2
     Strategy strategy_ = Strategy::Direct;
