@@ -85,7 +85,6 @@ TEST(FrameAccuracy, FarJumpsGiveTheFramesOfLinearDecoding)
         OpenReader open(path);
         ASSERT_TRUE(open.reader);
         ASSERT_EQ(FFMS_GetNumFrames(FFMS_GetTrackFromVideo(open.video.get())), int(expected.size()));
-        EXPECT_EQ(open.reader->decodesJumps(), c.decodesJumps);
 
         const int frames = int(expected.size());
         std::mt19937 random(11);
@@ -101,5 +100,6 @@ TEST(FrameAccuracy, FarJumpsGiveTheFramesOfLinearDecoding)
             ASSERT_TRUE(f) << "frame " << n << ": " << err.message();
             ASSERT_EQ(planarBytes(*f), expected[size_t(n)]) << "frame " << n;
         }
+        EXPECT_EQ(open.reader->decodesJumps(), c.decodesJumps);
     }
 }

@@ -29,7 +29,7 @@ uint64_t mixed(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull; }
 } // namespace
 
 AccurateFrameReader::AccurateFrameReader(FFMS_VideoSource* video, bool seekingAllowed, const Output& output)
-    : video_(video)
+    : video_(video), output_(output)
 {
     const AVPixelFormat format = AVPixelFormat(output.pixelFormat);
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
@@ -55,7 +55,6 @@ AccurateFrameReader::AccurateFrameReader(FFMS_VideoSource* video, bool seekingAl
         return;
     }
     calibrate();
-    calibrateJumps(output);
 }
 
 // Every byte the caller copies out of the frame.
@@ -106,8 +105,13 @@ int AccurateFrameReader::preRollStart(int n) const
 
 const FFMS_Frame* AccurateFrameReader::get(int n, FFMS_ErrorInfo* err)
 {
+    const bool ffmsNear = position_ >= 0 && n >= position_ && n - position_ <= kStepAhead;
+    if (!jumpsCalibrated_ && position_ >= 0 && !ffmsNear) {
+        // At the first far jump, so that opening and reading in order cost nothing more.
+        jumpsCalibrated_ = true;
+        calibrateJumps();
+    }
     if (jumper_) {
-        const bool ffmsNear = position_ >= 0 && n >= position_ && n - position_ <= kStepAhead;
         if (n == jumper_->position() || jumper_->continuesTo(n) || !ffmsNear)
             if (const FFMS_Frame* f = jump(n)) return f;
     }
@@ -220,8 +224,9 @@ int AccurateFrameReader::jumpProbeEnd() const
     return keyFrames_[std::min(keyFrames_.size() - 1, kJumpProbeKeys)] + 3;
 }
 
-void AccurateFrameReader::calibrateJumps(const Output& output)
+void AccurateFrameReader::calibrateJumps()
 {
+    const Output& output = output_;
     // All-intra and short-GOP streams gain nothing: FFMS2 reaches their frames directly.
     if (strategy_ == Strategy::Linear || keyFrames_.size() < 2 ||
         keyFrames_.size() * kMinJumpGop > size_t(frameCount_))

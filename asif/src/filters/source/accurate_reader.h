@@ -24,7 +24,8 @@ namespace asif {
 //  - decodes linearly from the start when neither is reliable.
 // Far jumps in streams with long GOPs go through a JumpDecoder of its own,
 // which skips the frames the target does not need; it is used only when a
-// few jumps at open give exactly the frames of linear decoding, and any frame
+// few jumps at the first far request give exactly the frames of linear
+// decoding (measured against the calibration's linear pass), and any frame
 // it cannot reach is read the usual way. Stepping forward stays with the
 // decoder that is already there.
 class AccurateFrameReader {
@@ -48,12 +49,12 @@ public:
 
     Strategy strategy() const { return strategy_; }
     int preRollWindow() const { return window_; }
-    // True when far jumps skip the frames the target does not need.
+    // True when far jumps skip the frames the target does not need (known after the first far jump).
     bool decodesJumps() const { return jumper_ != nullptr; }
 
 private:
     void calibrate();
-    void calibrateJumps(const Output& output);
+    void calibrateJumps();
     const FFMS_Frame* throughFfms(int n, FFMS_ErrorInfo* err);
     const FFMS_Frame* jump(int n);
     const FFMS_Frame* raw(int n, FFMS_ErrorInfo* err); // one FFMS2 request, tracking its position
@@ -69,10 +70,12 @@ private:
         int rowBytes, rows;
     };
     FFMS_VideoSource* video_;
+    Output output_;
     std::vector<Plane> planes_;
     std::unique_ptr<JumpDecoder> jumper_;
     int jumperWidth_ = 0, jumperHeight_ = 0, jumperFormat_ = -1; // what its frames must look like
     std::vector<uint64_t> linearPictures_; // pictures of the calibration's linear pass, until used
+    bool jumpsCalibrated_ = false;
     int frameCount_ = 0;
     std::vector<int> keyFrames_;      // ascending, as FFMS2 marks them
     std::vector<double> timesMs_;     // time stamp of every frame
