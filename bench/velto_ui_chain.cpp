@@ -1,7 +1,9 @@
 // The editor's display chain without the window: FFVideoSource, then
 // ConvertToRGB32(interlaced=true), the way the frame view reads it.
 // Times per frame: stepping forward, stepping back, and jumps anywhere,
-// each through the source alone and through the whole chain.
+// each through the source alone and through the whole chain; jumps also in
+// processor time of the reading thread, which other load on the machine
+// hardly changes.
 //
 // usage: bench_velto_ui_chain VIDEO [--threads N] [--steps N] [--jumps N]
 #include "core/environment.h"
@@ -17,12 +19,21 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 using namespace asif;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 void report(const char* what, std::vector<double> ms)
 {
@@ -66,7 +77,7 @@ int main(int argc, char** argv)
 
         for (ClipPtr clip : {source, rgb}) {
             const char* chain = clip == source ? "source" : "source+RGB32";
-            std::vector<double> forward, backward, jump;
+            std::vector<double> forward, backward, jump, jumpCpu;
             const int start = frames / 3;
             clip->getFrame(start);
             for (int i = 1; i <= steps; ++i) {
@@ -84,13 +95,16 @@ int main(int argc, char** argv)
             for (int i = 0; i < jumps; ++i) {
                 const int n = anywhere(random);
                 const auto t = Clock::now();
+                const double cpu = threadCpuMs();
                 sink += touch(*clip->getFrame(n));
+                jumpCpu.push_back(threadCpuMs() - cpu);
                 jump.push_back(msSince(t));
             }
             std::printf("-- %s\n", chain);
             report("step forward", forward);
             report("step back", backward);
             report("jump anywhere", jump);
+            report("jump anywhere (processor time)", jumpCpu);
         }
         // The YV12 -> RGB32 conversion of one frame alone, per row kernel (best of 50:
         // the least disturbed by other load on the machine).

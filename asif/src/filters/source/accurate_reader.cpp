@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
 
 namespace asif {
 
@@ -12,11 +18,27 @@ namespace {
 constexpr int kCloseProbes = 8;
 constexpr int kLateProbe = 15;
 constexpr int kMaxCalibrationFrames = 400;
+// A request this close after FFMS2's position is decoded on by FFMS2.
+constexpr int kStepAhead = 4;
+// Mean GOP length from which jumps are worth a decoder of their own.
+constexpr int kMinJumpGop = 4;
+// Key frames around which the jump decoder is tried at open.
+constexpr size_t kJumpProbeKeys = 2;
+
+uint64_t mixed(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull; }
 } // namespace
 
-AccurateFrameReader::AccurateFrameReader(FFMS_VideoSource* video, bool seekingAllowed, int rowBytes, int rows)
-    : video_(video), rowBytes_(rowBytes), rows_(rows)
+AccurateFrameReader::AccurateFrameReader(FFMS_VideoSource* video, bool seekingAllowed, const Output& output)
+    : video_(video), output_(output)
 {
+    const AVPixelFormat format = AVPixelFormat(output.pixelFormat);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    for (int i = 0; desc && i < av_pix_fmt_count_planes(format); ++i) {
+        const bool chroma = (i == 1 || i == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+        planes_.push_back({av_image_get_linesize(format, output.width, i),
+                           chroma ? -((-output.height) >> desc->log2_chroma_h) : output.height});
+    }
+
     FFMS_Track* track = FFMS_GetTrackFromVideo(video);
     frameCount_ = FFMS_GetNumFrames(track);
     const FFMS_TrackTimeBase* base = FFMS_GetTimeBase(track);
@@ -35,20 +57,28 @@ AccurateFrameReader::AccurateFrameReader(FFMS_VideoSource* video, bool seekingAl
     calibrate();
 }
 
-uint64_t AccurateFrameReader::fingerprint(const FFMS_Frame& frame) const
+// Every byte the caller copies out of the frame.
+uint64_t AccurateFrameReader::pictureHash(const FFMS_Frame& frame) const
 {
     uint64_t h = 0xcbf29ce484222325ull;
-    auto mix = [&h](uint64_t v) {
-        h ^= v;
-        h *= 0x100000001b3ull;
-    };
-    mix(uint64_t(uint8_t(frame.PictType)));
-    mix(uint64_t(frame.KeyFrame));
-    for (int y = 0; y < rows_; ++y) {
-        const uint8_t* row = frame.Data[0] + ptrdiff_t(y) * frame.Linesize[0];
-        for (int x = 0; x < rowBytes_; ++x) mix(row[x]);
+    for (size_t p = 0; p < planes_.size(); ++p) {
+        for (int y = 0; y < planes_[p].rows; ++y) {
+            const uint8_t* row = frame.Data[p] + ptrdiff_t(y) * frame.Linesize[p];
+            // Eight bytes a step (every step is a bijection, so a single difference always shows).
+            for (int x = 0; x < planes_[p].rowBytes; x += 8) {
+                uint64_t word = 0;
+                std::memcpy(&word, row + x, size_t(std::min(8, planes_[p].rowBytes - x)));
+                h = mixed(h, word);
+            }
+        }
     }
     return h;
+}
+
+// The picture's hash with the frame's type.
+uint64_t AccurateFrameReader::fingerprint(const FFMS_Frame& frame, uint64_t picture)
+{
+    return mixed(mixed(picture, uint64_t(uint8_t(frame.PictType))), uint64_t(frame.KeyFrame));
 }
 
 const FFMS_Frame* AccurateFrameReader::raw(int n, FFMS_ErrorInfo* err)
@@ -74,6 +104,31 @@ int AccurateFrameReader::preRollStart(int n) const
 }
 
 const FFMS_Frame* AccurateFrameReader::get(int n, FFMS_ErrorInfo* err)
+{
+    const bool ffmsNear = position_ >= 0 && n >= position_ && n - position_ <= kStepAhead;
+    if (!jumpsCalibrated_ && position_ >= 0 && !ffmsNear) {
+        // At the first far jump, so that opening and reading in order cost nothing more.
+        jumpsCalibrated_ = true;
+        calibrateJumps();
+    }
+    if (jumper_) {
+        if (n == jumper_->position() || jumper_->continuesTo(n) || !ffmsNear)
+            if (const FFMS_Frame* f = jump(n)) return f;
+    }
+    return throughFfms(n, err);
+}
+
+// A frame from the jump decoder, if it reached it and it looks as calibrated.
+const FFMS_Frame* AccurateFrameReader::jump(int n)
+{
+    const FFMS_Frame* f = jumper_->get(n);
+    if (!f || f->EncodedWidth != jumperWidth_ || f->EncodedHeight != jumperHeight_ ||
+        f->EncodedPixelFormat != jumperFormat_)
+        return nullptr;
+    return f;
+}
+
+const FFMS_Frame* AccurateFrameReader::throughFfms(int n, FFMS_ErrorInfo* err)
 {
     // The next frame, or the same one again (FFMS2 keeps it), never needs a seek.
     if (n == position_ + 1 || n == position_ || strategy_ == Strategy::Direct) return raw(n, err);
@@ -116,6 +171,8 @@ void AccurateFrameReader::calibrate()
     if (probes.empty()) return;
     const int park = probes.back() + 1; // requested before every probe, so that the probe is a backward seek
     if (park >= kMaxCalibrationFrames) return;
+    // The linear pass also covers the jump decoder's probes.
+    const int linearEnd = std::min(std::max(park, jumpProbeEnd()), frameCount_ - 1);
 
     // The probes may leave FFMS2 counting frames wrongly: afterwards nothing about its position is trusted.
     struct ForgetPosition {
@@ -128,15 +185,17 @@ void AccurateFrameReader::calibrate()
     FFMS_ErrorInfo* noError = ignored.get();
     std::vector<uint64_t> reference(size_t(park) + 1);
     if (!raw(0, noError)) return;
-    for (int i = 0; i <= park; ++i) {
+    for (int i = 0; i <= linearEnd; ++i) {
         const FFMS_Frame* f = raw(i, noError);
         if (!f) return;
-        reference[size_t(i)] = fingerprint(*f);
+        const uint64_t picture = pictureHash(*f);
+        linearPictures_.push_back(picture);
+        if (i <= park) reference[size_t(i)] = fingerprint(*f, picture);
     }
     auto probeIsRight = [&](int n) {
         if (!raw(park, noError)) return false;
-        const FFMS_Frame* f = get(n, noError);
-        return f && fingerprint(*f) == reference[size_t(n)];
+        const FFMS_Frame* f = throughFfms(n, noError);
+        return f && fingerprint(*f, pictureHash(*f)) == reference[size_t(n)];
     };
 
     int worstOffset = -1;
@@ -154,6 +213,56 @@ void AccurateFrameReader::calibrate()
         if (!probeIsRight(n)) {
             strategy_ = Strategy::Linear;
             window_ = 0;
+            return;
+        }
+    }
+}
+
+// The last frame the jump decoder's calibration compares: a little past the third key frame.
+int AccurateFrameReader::jumpProbeEnd() const
+{
+    return keyFrames_[std::min(keyFrames_.size() - 1, kJumpProbeKeys)] + 3;
+}
+
+void AccurateFrameReader::calibrateJumps()
+{
+    const Output& output = output_;
+    // All-intra and short-GOP streams gain nothing: FFMS2 reaches their frames directly.
+    if (strategy_ == Strategy::Linear || keyFrames_.size() < 2 ||
+        keyFrames_.size() * kMinJumpGop > size_t(frameCount_))
+        return;
+    // Reference: FFMS2's linear pass of the calibration.
+    const int last = std::min(jumpProbeEnd(), frameCount_ - 1);
+    if (int(linearPictures_.size()) <= last) return;
+    const std::vector<uint64_t> reference = std::move(linearPictures_);
+    ffms::ErrorInfo ignored;
+    const FFMS_Frame* f = raw(0, ignored.get());
+    // Only frames FFMS2 hands out as decoded (unscaled, unconverted) can be matched.
+    if (!f || f->ScaledWidth != f->EncodedWidth || f->ScaledHeight != f->EncodedHeight ||
+        f->ConvertedPixelFormat != f->EncodedPixelFormat || f->EncodedPixelFormat != output.pixelFormat ||
+        f->EncodedWidth < output.width || f->EncodedHeight < output.height)
+        return;
+    jumperWidth_ = f->EncodedWidth;
+    jumperHeight_ = f->EncodedHeight;
+    jumperFormat_ = f->EncodedPixelFormat;
+    std::unique_ptr<JumpDecoder> jumper =
+        JumpDecoder::open(output.path, output.track, FFMS_GetTrackFromVideo(video_));
+    if (!jumper) return;
+
+    // Jumps both ways around key frames: onto them, just after, just before (the frames of an open GOP
+    // shown before its key frame), a step on, and the first and last frames.
+    std::vector<int> probes{last};
+    for (size_t k = std::min(keyFrames_.size() - 1, kJumpProbeKeys); k >= 1; --k) {
+        const int key = keyFrames_[k];
+        for (int n : {key + 1, key + 2, key - 1, key, key - 2})
+            if (n >= 0 && n <= last) probes.push_back(n);
+    }
+    probes.push_back(0);
+    std::swap(jumper_, jumper);
+    for (int n : probes) {
+        const FFMS_Frame* f = jump(n);
+        if (!f || pictureHash(*f) != reference[size_t(n)]) {
+            jumper_.reset();
             return;
         }
     }

@@ -164,8 +164,9 @@ void MediaSourceClip::openVideo(FFMS_Index* index)
     vi_.width = width;
     vi_.height = height;
     vi_.pixel_type = pixelType;
-    reader_ = std::make_unique<AccurateFrameReader>(video_.get(), options_.seekMode >= 1, width * bytesPerPixel(vi_),
-                                                    height);
+    reader_ = std::make_unique<AccurateFrameReader>(video_.get(), options_.seekMode >= 1,
+                                                    AccurateFrameReader::Output{options_.path, track, targets[0],
+                                                                                width, height});
     // A stream that is neither flagged top field first nor interlaced leaves the order unknown (parity BFF).
     vi_.image_type = props->TopFieldFirst ? IT_TFF : first->InterlacedFrame ? IT_BFF : 0;
     firstTime_ = props->FirstTime;
