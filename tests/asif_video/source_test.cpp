@@ -91,6 +91,14 @@ TEST_P(FrameAccuracy, FramesMatchFfmpegInSequenceAndAtRandom)
     ASSERT_EQ(rawPicture(*direct->getFrame(vi.num_frames - 1)), expected.back());
     ASSERT_EQ(rawPicture(*direct->getFrame(0)), expected.front());
 
+    // Ascending runs, which are decoded ahead, broken by backward and far jumps.
+    ClipPtr runs = MediaSourceClip::open(options);
+    const std::pair<int, int> spans[] = {{0, 12}, {3, 9}, {8, 14}, {25, 29}, {1, 4}, {20, 22}, {21, 23}, {0, 1}};
+    std::vector<int> order;
+    for (auto [from, to] : spans)
+        for (int n = from; n <= to; ++n) order.push_back(n);
+    for (int n : order) ASSERT_EQ(rawPicture(*runs->getFrame(n)), expected[size_t(n)]) << "in runs, frame " << n;
+
     // With a frame-threaded decoder too.
     options.threads = 2;
     ClipPtr threaded = MediaSourceClip::open(options);

@@ -3,6 +3,8 @@
 #include "filters/fieldmatch/field_kernels.h"
 #include "filters/fieldmatch/field_kernels_simd.h"
 
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define ASIF_AVX2 __attribute__((target("avx2")))
@@ -37,6 +39,21 @@ ASIF_AVX2 inline int64_t sum64(__m256i acc)
     __m128i s = _mm_add_epi64(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
     return _mm_cvtsi128_si64(s) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s));
 }
+
+// The last columns of rows (fewer than 32, from column x), copied into zeroed
+// blocks so that one more vector step covers them: zero columns are masked
+// out of the sums and are never combed.
+struct PaddedTail {
+    PaddedTail(int x, int count) : x(x), count(count) {}
+    const uint8_t* put(int i, const uint8_t* row)
+    {
+        if (!row) return nullptr;
+        std::memcpy(block[i], row + x, size_t(count));
+        return block[i];
+    }
+    int x, count;
+    alignas(32) uint8_t block[6][32] = {};
+};
 
 ASIF_AVX2 DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
                                     const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt)
@@ -83,10 +100,10 @@ ASIF_AVX2 DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, 
     return sum;
 }
 
-ASIF_AVX2 bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
-                       uint8_t* out, int width, int metric, int cthresh)
+// combRow over whole vectors: width is a multiple of 32.
+ASIF_AVX2 bool combColumns(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+                           uint8_t* out, int width, int metric, int cthresh)
 {
-    if (cthresh < 0) return combRowPlain(a, b, c, d, e, out, width, metric, cthresh);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi8(1);
     const int th = cthresh < 255 ? cthresh : 255;
@@ -135,12 +152,27 @@ ASIF_AVX2 bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, con
         any = _mm256_or_si256(any, result);
         store(out + x, result);
     }
-    bool anyTail = x < width && combRowPlain(a + x, b + x, c + x, d + x, e + x, out + x, width - x, metric, cthresh);
-    return anyTail || !_mm256_testz_si256(any, any);
+    return !_mm256_testz_si256(any, any);
 }
 
-ASIF_AVX2 DeviationSums deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
-                               const uint8_t* mask, int width, bool threeTap, int floor)
+ASIF_AVX2 bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
+                       uint8_t* out, int width, int metric, int cthresh)
+{
+    if (cthresh < 0) return combRowPlain(a, b, c, d, e, out, width, metric, cthresh);
+    const int x = width & ~31, rest = width - x;
+    bool any = combColumns(a, b, c, d, e, out, x, metric, cthresh);
+    if (rest > 0) {
+        PaddedTail t(x, rest);
+        any = combColumns(t.put(0, a), t.put(1, b), t.put(2, c), t.put(3, d), t.put(4, e), t.block[5], 32, metric,
+                          cthresh) || any;
+        std::memcpy(out + x, t.block[5], size_t(rest));
+    }
+    return any;
+}
+
+// deviationRow over whole vectors: width is a multiple of 32.
+ASIF_AVX2 DeviationSums deviationColumns(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+                                         const uint8_t* e, const uint8_t* mask, int width, bool threeTap, int floor)
 {
     const __m256i zero = _mm256_setzero_si256();
     DeviationSums sum;
@@ -178,7 +210,19 @@ ASIF_AVX2 DeviationSums deviationRow(const uint8_t* a, const uint8_t* b, const u
         }
         sum = {sum32(acc), sum32(accAll)};
     }
-    if (x < width) sum += deviationRowPlain(a + x, b + x, c + x, d + x, e + x, mask + x, width - x, threeTap, floor);
+    return sum;
+}
+
+ASIF_AVX2 DeviationSums deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+                                     const uint8_t* e, const uint8_t* mask, int width, bool threeTap, int floor)
+{
+    const int x = width & ~31, rest = width - x;
+    DeviationSums sum = deviationColumns(a, b, c, d, e, mask, x, threeTap, floor);
+    if (rest > 0) {
+        PaddedTail t(x, rest);
+        sum += deviationColumns(t.put(0, a), t.put(1, b), t.put(2, c), t.put(3, d), t.put(4, e), t.put(5, mask), 32,
+                                threeTap, floor);
+    }
     return sum;
 }
 
