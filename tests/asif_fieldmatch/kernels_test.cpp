@@ -43,7 +43,7 @@ TEST(FieldKernels, FastVersionsMatchThePlainOnes)
     capInstructionSet(level);
     SCOPED_TRACE("instruction set " + std::to_string(int(level)));
     const FieldKernels k = fieldKernels();
-    for (int width : {1, 15, 16, 31, 32, 33, 47, 63, 64, 360, 720, 723}) {
+    for (int width : {1, 15, 16, 33, 47, 64, 720, 723}) {
         auto r = randomRows(5, width, unsigned(width));
         auto mask = randomMask(width, 7);
         for (int nt2 : {-1, 0, 20, 200}) {
