@@ -26,6 +26,8 @@ void differenceRowCellsPlain(const uint8_t* a, const uint8_t* b, int width, int 
 
 DifferenceKernels differenceKernels()
 {
+    if (instructionSet() >= InstructionSet::AVX2)
+        if (const DifferenceKernels* avx2 = avx2DifferenceKernels()) return *avx2;
     if (instructionSet() >= InstructionSet::SSE2)
         if (const DifferenceKernels* sse2 = sse2DifferenceKernels()) return *sse2;
     return {sadRowCellsPlain, differenceRowCellsPlain};

@@ -25,7 +25,8 @@ struct DifferenceKernels {
 
 // The fastest kernels for instructionSet(); a filter takes them once, when it is built.
 DifferenceKernels differenceKernels();
-// The SSE2 ones, in their own file; null when this build has none.
+// The SSE2 and AVX2 ones, each in its own file; null when this build has none.
 const DifferenceKernels* sse2DifferenceKernels();
+const DifferenceKernels* avx2DifferenceKernels();
 
 } // namespace asif
