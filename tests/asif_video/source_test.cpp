@@ -113,6 +113,19 @@ INSTANTIATE_TEST_SUITE_P(Sources, FrameAccuracy,
                                            DecodeCase{"mpeg2_ts", mpeg2BffTs}, DecodeCase{"mpeg2_mpg", mpeg2Mpg}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A source closed while it decodes ahead stops cleanly (checked under ASan).
+TEST(FFVideoSource, ClosesWhileDecodingAhead)
+{
+    MediaSourceOptions options;
+    options.function = "FFVideoSource";
+    options.path = mpeg2Tff();
+    for (int requests : {1, 2, 5}) {
+        ClipPtr clip = MediaSourceClip::open(options);
+        for (int n = 0; n < requests; ++n) ASSERT_TRUE(clip->getFrame(n));
+        clip.reset();
+    }
+}
+
 TEST(FFVideoSource, FieldOrderReachesImageTypeAndParity)
 {
     Environment env;
