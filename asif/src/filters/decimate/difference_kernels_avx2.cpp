@@ -2,7 +2,6 @@
 // difference_kernels.h), for processors that have AVX2.
 #include "filters/decimate/difference_kernels.h"
 
-#include <cstdlib>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -24,7 +23,8 @@ ASIF_AVX2 void sadRowCells(const uint8_t* a, const uint8_t* b, int width, int ce
 {
     const DifferenceKernels* sse2 = sse2DifferenceKernels();
     if (cellBytes % 8 != 0 || !sse2) {
-        (sse2 ? sse2->sadRowCells : sadRowCellsPlain)(a, b, width, cellBytes, select, cells);
+        if (sse2) sse2->sadRowCells(a, b, width, cellBytes, select, cells);
+        else sadRowCellsPlain(a, b, width, cellBytes, select, cells);
         return;
     }
     const __m256i keep = select == ByteSelection::Even  ? _mm256_set1_epi16(0x00FF)
@@ -65,24 +65,14 @@ ASIF_AVX2 void sadRowCells(const uint8_t* a, const uint8_t* b, int width, int ce
         sse2->sadRowCells(a + x, b + x, width - x, cellBytes, select, cells + x / cellBytes);
         return;
     }
-    for (; x < width; ++x) {
-        bool counted = select == ByteSelection::All || (x & 1) == (select == ByteSelection::Odd ? 1 : 0);
-        if (counted) cells[x / cellBytes] += uint64_t(std::abs(int(a[x]) - int(b[x])));
-    }
-}
-
-void differenceRowCells(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, int noise,
-                        bool squared, uint64_t* cells)
-{
-    if (noise <= 0 && !squared) sadRowCells(a, b, width, cellBytes, select, cells);
-    else differenceRowCellsPlain(a, b, width, cellBytes, select, noise, squared, cells);
+    sadRowCellsFrom(x, a, b, width, cellBytes, select, cells);
 }
 
 } // namespace
 
 const DifferenceKernels* avx2DifferenceKernels()
 {
-    static const DifferenceKernels kernels{sadRowCells, differenceRowCells};
+    static const DifferenceKernels kernels{sadRowCells, nullptr};
     return &kernels;
 }
 
