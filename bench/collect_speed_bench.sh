@@ -5,8 +5,9 @@
 # the commands taking turns. The video's index is made before the timed runs.
 #   bench/collect_speed_bench.sh [build-dir] [minutes] [rounds]
 # Build dir: a Release build (default build/release). Reported per command:
-# the best wall time of the rounds, and each collection's speed as a share of
-# the decoding speed (decode time / collect time) and of ffmpeg's chain.
+# the best wall time and the least CPU time (user + system) of the rounds, and
+# each collection's speed as a share of the decoding speed (decode time /
+# collect time) and of ffmpeg's chain, by wall time and by CPU time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
@@ -19,18 +20,18 @@ trap 'rm -rf "$work"' EXIT
 
 video=$work/dvd.m2v
 film_frames=$((minutes * 60 * 24000 / 1001 + 1))
-# Ordinary motion with light grain, telecined 3:2 and coded like a DVD.
-ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=720x480:rate=24000/1001" -frames:v "$film_frames" \
-    -vf "noise=c0s=4:c0f=t+u,telecine=first_field=t:pattern=23,setfield=tff" \
-    -c:v mpeg2video -b:v 6M -maxrate 9M -bufsize 1835k -g 15 -flags +ilme+ildct -top 1 -pix_fmt yuv420p "$video"
 frames=$((film_frames * 5 / 4)) # 3:2 pulldown
+# Ordinary motion with light grain, telecined 3:2 and coded like a DVD.
+ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=720x480:rate=24000/1001" \
+    -vf "noise=c0s=4:c0f=t+u,telecine=first_field=t:pattern=23,setfield=tff" -frames:v "$frames" \
+    -c:v mpeg2video -b:v 6M -maxrate 9M -bufsize 1835k -g 15 -flags +ilme+ildct -top 1 -pix_fmt yuv420p "$video"
 
 # The first collection makes the index; the timed ones find it cached.
 "$cli" collect "$video" -o "$work/index.vpj" --plugins TDecimate > /dev/null 2>&1
 
-seconds() { # command...: wall time of one run
-    /usr/bin/time -f %e -o "$work/time" "$@" > /dev/null 2> "$work/err" || { cat "$work/err" >&2; exit 1; }
-    cat "$work/time"
+seconds() { # command...: wall and CPU seconds of one run
+    /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" > /dev/null 2> "$work/err" || { cat "$work/err" >&2; exit 1; }
+    awk '{ print $1, $2 + $3 }' "$work/time"
 }
 names=("ffmpeg decode" "ffmpeg fieldmatch,decimate" "collect TFM,TDecimate" "collect SCXvid,TFM,TDecimate")
 run() { # index of names
@@ -41,19 +42,22 @@ run() { # index of names
     3) seconds "$cli" collect "$video" -o "$work/b.vpj" --plugins SCXvid,TFM,TDecimate ;;
     esac
 }
-declare -a best
+declare -a best cpu
 for round in $(seq 1 "$rounds"); do
     for i in "${!names[@]}"; do
-        t=$(run "$i")
+        read -r t c < <(run "$i")
         if [ -z "${best[$i]:-}" ] || [ "$(echo "$t < ${best[$i]}" | bc -l)" = 1 ]; then best[$i]=$t; fi
+        if [ -z "${cpu[$i]:-}" ] || [ "$(echo "$c < ${cpu[$i]}" | bc -l)" = 1 ]; then cpu[$i]=$c; fi
     done
 done
 
 echo "$frames frames 720x480 MPEG-2 ($minutes min), $(nproc) cores, best of $rounds"
 for i in "${!names[@]}"; do
-    printf '%-32s %7.2f s %7.1f fps\n' "${names[$i]}" "${best[$i]}" "$(echo "$frames / ${best[$i]}" | bc -l)"
+    printf '%-32s %7.2f s %7.1f fps   CPU %7.2f s\n' "${names[$i]}" "${best[$i]}" \
+        "$(echo "$frames / ${best[$i]}" | bc -l)" "${cpu[$i]}"
 done
 for i in 2 3; do
-    printf '%-32s %5.2fx decoding, %5.2fx ffmpeg fieldmatch,decimate\n' "${names[$i]}" \
-        "$(echo "${best[0]} / ${best[$i]}" | bc -l)" "$(echo "${best[1]} / ${best[$i]}" | bc -l)"
+    printf '%-32s %5.2fx decoding, %5.2fx ffmpeg fieldmatch,decimate; by CPU time %5.2fx, %5.2fx\n' "${names[$i]}" \
+        "$(echo "${best[0]} / ${best[$i]}" | bc -l)" "$(echo "${best[1]} / ${best[$i]}" | bc -l)" \
+        "$(echo "${cpu[0]} / ${cpu[$i]}" | bc -l)" "$(echo "${cpu[1]} / ${cpu[$i]}" | bc -l)"
 done

@@ -2,8 +2,10 @@
 #include "debug_capture.h"
 #include "filters/decimate/decimate.h"
 #include "filters/decimate/tdecimate.h"
+#include "filters/fieldmatch/tfm.h"
 #include "filters/hints.h"
 #include "pipeline.h"
+#include "fixtures.h"
 #include "test_clips.h"
 
 #include "core/error.h"
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 using namespace asif;
 using namespace fieldmatch_test;
@@ -265,6 +268,43 @@ TEST(TDecimate, OutputFileHoldsEveryInputFrameAndRoundTrips)
         EXPECT_EQ(std::stoll(token(lines[size_t(2 + f)], 2)), f == 0 ? 0 : delta[size_t(f)] * 1024) << "scene";
     }
     EXPECT_THROW(parseTDecimateOutput(path, 12), std::runtime_error) << "no frame past the input's end";
+}
+
+// The differences of film matched by TFM (hint stamps and all) are the same
+// whether they are measured while the frames are made in order, spread over
+// the pool, or one frame at a time from the end; so are the drops.
+TEST(TDecimate, MetricsDoNotDependOnHowTheWorkIsSpread)
+{
+    ClipPtr film = testing_support::loadRawYV12(testing_support::telecinedRawFixture("tff", 48, 160, 120), 160, 120,
+                                                30000, 1001, IT_TFF);
+    std::vector<int> all(size_t(film->vi().num_frames));
+    std::iota(all.begin(), all.end(), 0);
+    // TFM's output, kept in memory so that both runs see the same frames.
+    ClipPtr matched = selectFrames(std::make_shared<TFM>(film, TfmSettings{}), all);
+    const int frames = matched->vi().num_frames;
+
+    const std::string path = scratchPath("tdec_spread.txt");
+    std::remove(path.c_str());
+    TDecimateSettings s;
+    s.mode = 1;
+    s.output = path;
+    auto inOrder = std::make_shared<TDecimate>(matched, s);
+    std::vector<std::vector<int>> keptInOrder;
+    for (int n = 0; n < inOrder->vi().num_frames; ++n) inOrder->getFrame(n);
+    for (int c = 0; c * 5 < frames; ++c) keptInOrder.push_back(inOrder->keptIn(c));
+    const auto lines = readLines(path);
+    ASSERT_EQ(lines.size(), 2u + size_t(frames));
+
+    s.output.clear();
+    TDecimate serial(matched, s);
+    int nonZero = 0;
+    for (int f = frames - 1; f >= 0; --f) {
+        const TDecimate::Metrics m = serial.metricsOf(f);
+        EXPECT_EQ(lines[size_t(2 + f)], std::to_string(f) + " " + std::to_string(m.difference) + " " + std::to_string(m.scene));
+        nonZero += m.difference > 0;
+    }
+    EXPECT_GT(nonZero, frames / 2) << "moving film";
+    for (int c = int(keptInOrder.size()) - 1; c >= 0; --c) EXPECT_EQ(serial.keptIn(c), keptInOrder[size_t(c)]) << c;
 }
 
 // Frames 1, 4, 5 and 6 repeat their predecessors exactly but carry other

@@ -91,6 +91,14 @@ TEST_P(FrameAccuracy, FramesMatchFfmpegInSequenceAndAtRandom)
     ASSERT_EQ(rawPicture(*direct->getFrame(vi.num_frames - 1)), expected.back());
     ASSERT_EQ(rawPicture(*direct->getFrame(0)), expected.front());
 
+    // Ascending runs, which are decoded ahead, broken by backward and far jumps.
+    ClipPtr runs = MediaSourceClip::open(options);
+    const std::pair<int, int> spans[] = {{0, 12}, {3, 9}, {8, 14}, {25, 29}, {1, 4}, {20, 22}, {21, 23}, {0, 1}};
+    std::vector<int> order;
+    for (auto [from, to] : spans)
+        for (int n = from; n <= to; ++n) order.push_back(n);
+    for (int n : order) ASSERT_EQ(rawPicture(*runs->getFrame(n)), expected[size_t(n)]) << "in runs, frame " << n;
+
     // With a frame-threaded decoder too.
     options.threads = 2;
     ClipPtr threaded = MediaSourceClip::open(options);
@@ -104,6 +112,19 @@ INSTANTIATE_TEST_SUITE_P(Sources, FrameAccuracy,
                          ::testing::Values(DecodeCase{"ffv1_mkv", ffv1Mkv}, DecodeCase{"mpeg2_m2v", mpeg2Tff},
                                            DecodeCase{"mpeg2_ts", mpeg2BffTs}, DecodeCase{"mpeg2_mpg", mpeg2Mpg}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A source closed while it decodes ahead stops cleanly (checked under ASan).
+TEST(FFVideoSource, ClosesWhileDecodingAhead)
+{
+    MediaSourceOptions options;
+    options.function = "FFVideoSource";
+    options.path = mpeg2Tff();
+    for (int requests : {1, 2, 5}) {
+        ClipPtr clip = MediaSourceClip::open(options);
+        for (int n = 0; n < requests; ++n) ASSERT_TRUE(clip->getFrame(n));
+        clip.reset();
+    }
+}
 
 TEST(FFVideoSource, FieldOrderReachesImageTypeAndParity)
 {

@@ -43,6 +43,15 @@ void ThreadPool::run(int count, const std::function<void(int)>& task)
     wait(batch);
 }
 
+void ThreadPool::post(std::function<void()> task)
+{
+    auto batch = std::make_shared<Batch>();
+    batch->owned = [task = std::move(task)](int) { task(); };
+    batch->task = &batch->owned;
+    batch->count = batch->unfinished = 1;
+    submit(batch);
+}
+
 void ThreadPool::submit(const BatchPtr& batch)
 {
     {

@@ -34,10 +34,16 @@ public:
     // exception a task threw.
     void run(int count, const std::function<void(int)>& task);
 
+    // Queues `task` to run once on a worker, or on a caller that helps while
+    // it waits, and returns at once. Nobody waits for it: it owns what it uses
+    // and its errors are its own (an exception it lets out is dropped).
+    void post(std::function<void()> task);
+
 private:
     friend class TaskBatch;
     struct Batch {
         const std::function<void(int)>* task = nullptr;
+        std::function<void(int)> owned; // a posted task, which task points to
         int count = 0;
         int next = 0;       // first unclaimed index
         int unfinished = 0; // claimed or unclaimed tasks not yet done

@@ -8,8 +8,16 @@ namespace asif {
 
 void sadRowCellsPlain(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, uint64_t* cells)
 {
+    sadRowCellsFrom(0, a, b, width, cellBytes, select, cells);
+}
+
+void sadRowCellsFrom(int from, const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select,
+                     uint64_t* cells)
+{
     const int step = select == ByteSelection::All ? 1 : 2;
-    for (int x = select == ByteSelection::Odd ? 1 : 0; x < width; x += step)
+    int x = from;
+    if (select != ByteSelection::All && (x & 1) != (select == ByteSelection::Odd ? 1 : 0)) ++x;
+    for (; x < width; x += step)
         cells[x / cellBytes] += uint64_t(std::abs(int(a[x]) - int(b[x])));
 }
 
@@ -26,9 +34,16 @@ void differenceRowCellsPlain(const uint8_t* a, const uint8_t* b, int width, int 
 
 DifferenceKernels differenceKernels()
 {
-    if (instructionSet() >= InstructionSet::SSE2)
-        if (const DifferenceKernels* sse2 = sse2DifferenceKernels()) return *sse2;
-    return {sadRowCellsPlain, differenceRowCellsPlain};
+    DifferenceKernels k{sadRowCellsPlain, differenceRowCellsPlain};
+    // Each level replaces the kernels it has; the others stay as below it.
+    auto take = [&k](const DifferenceKernels* faster) {
+        if (!faster) return;
+        if (faster->sadRowCells) k.sadRowCells = faster->sadRowCells;
+        if (faster->differenceRowCells) k.differenceRowCells = faster->differenceRowCells;
+    };
+    if (instructionSet() >= InstructionSet::SSE2) take(sse2DifferenceKernels());
+    if (instructionSet() >= InstructionSet::AVX2) take(avx2DifferenceKernels());
+    return k;
 }
 
 } // namespace asif

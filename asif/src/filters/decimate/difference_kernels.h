@@ -9,13 +9,17 @@ enum class ByteSelection { All, Even, Odd };
 // Adds the sum of absolute differences of two rows to per-cell totals:
 // bytes [k * cellBytes, (k + 1) * cellBytes) go to cells[k]. `select` picks the bytes that count. The last cell may be partial.
 void sadRowCellsPlain(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, uint64_t* cells);
+// The plain version over the columns from `from` on (the rest of a vector kernel's row).
+void sadRowCellsFrom(int from, const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select,
+                     uint64_t* cells);
 
 // The same with differences at or below `noise` ignored and, with squared,
 // squared differences summed instead.
 void differenceRowCellsPlain(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select,
                              int noise, bool squared, uint64_t* cells);
 
-// The kernels for one instruction set (the plain ones above define the results).
+// The kernels for one instruction set (the plain ones above define the results;
+// a vector level leaves null what it does not speed up).
 struct DifferenceKernels {
     void (*sadRowCells)(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select,
                         uint64_t* cells);
@@ -25,7 +29,8 @@ struct DifferenceKernels {
 
 // The fastest kernels for instructionSet(); a filter takes them once, when it is built.
 DifferenceKernels differenceKernels();
-// The SSE2 ones, in their own file; null when this build has none.
+// The SSE2 and AVX2 ones, each in its own file; null when this build has none.
 const DifferenceKernels* sse2DifferenceKernels();
+const DifferenceKernels* avx2DifferenceKernels();
 
 } // namespace asif

@@ -1,7 +1,6 @@
 // SSE2 versions of the difference kernels (contracts in difference_kernels.h).
 #include "filters/decimate/difference_kernels.h"
 
-#include <cstdlib>
 #include <initializer_list>
 
 #if defined(__SSE2__)
@@ -49,24 +48,14 @@ void sadRowCells(const uint8_t* a, const uint8_t* b, int width, int cellBytes, B
             }
         }
     }
-    for (; x < width; ++x) {
-        bool counted = select == ByteSelection::All || (x & 1) == (select == ByteSelection::Odd ? 1 : 0);
-        if (counted) cells[x / cellBytes] += uint64_t(std::abs(int(a[x]) - int(b[x])));
-    }
-}
-
-void differenceRowCells(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select, int noise,
-                        bool squared, uint64_t* cells)
-{
-    if (noise <= 0 && !squared) sadRowCells(a, b, width, cellBytes, select, cells);
-    else differenceRowCellsPlain(a, b, width, cellBytes, select, noise, squared, cells);
+    sadRowCellsFrom(x, a, b, width, cellBytes, select, cells);
 }
 
 } // namespace
 
 const DifferenceKernels* sse2DifferenceKernels()
 {
-    static const DifferenceKernels kernels{sadRowCells, differenceRowCells};
+    static const DifferenceKernels kernels{sadRowCells, nullptr};
     return &kernels;
 }
 

@@ -54,7 +54,11 @@ uint64_t FrameDifference::compute(const Frame& a, const Frame& b, std::vector<ui
                 std::copy_n(rowA, kStampBytes, stampFree.begin());
                 rowB = stampFree.data();
             }
-            kernels_.differenceRowCells(rowA, rowB, pass.rowBytes, pass.cellBytes, pass.select, o_.noise, o_.squared, rowCells);
+            if (o_.noise <= 0 && !o_.squared)
+                kernels_.sadRowCells(rowA, rowB, pass.rowBytes, pass.cellBytes, pass.select, rowCells);
+            else
+                kernels_.differenceRowCells(rowA, rowB, pass.rowBytes, pass.cellBytes, pass.select, o_.noise, o_.squared,
+                                            rowCells);
         }
         if (pass.luma)
             for (uint64_t c : cells) luma += c;

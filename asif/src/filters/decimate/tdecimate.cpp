@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 
 namespace asif {
 
@@ -112,6 +113,27 @@ TDecimate::Metrics TDecimate::metricsOf(int f)
     return metrics_[size_t(f)];
 }
 
+TDecimate::Metrics TDecimate::measure(const Frame& frame, const Frame& previous) const
+{
+    std::vector<uint64_t> cells;
+    Metrics m;
+    m.scene = int64_t(difference_.compute(frame, previous, cells));
+    // Windows of 2 x 2 cells, one cell apart: blocks that overlap by half.
+    const int cols = difference_.columns(), rows = difference_.rows();
+    uint64_t worst = 0;
+    for (int y = 0; y < rows; ++y) {
+        const uint64_t* r0 = cells.data() + size_t(y) * size_t(cols);
+        const uint64_t* r1 = y + 1 < rows ? r0 + cols : nullptr;
+        for (int x = 0; x < cols; ++x) {
+            uint64_t sum = r0[x] + (x + 1 < cols ? r0[x + 1] : 0);
+            if (r1) sum += r1[x] + (x + 1 < cols ? r1[x + 1] : 0);
+            worst = std::max(worst, sum);
+        }
+    }
+    m.difference = int64_t(worst);
+    return m;
+}
+
 void TDecimate::ensureMetrics(int first, int last)
 {
     first = std::max(first, 0);
@@ -120,33 +142,27 @@ void TDecimate::ensureMetrics(int first, int last)
     for (int f = first; f <= last; ++f)
         if (!known_[size_t(f)]) todo.push_back(f);
     if (todo.empty()) return;
-    std::vector<FramePtr> frames;
-    for (int f : todo) {
-        frames.push_back(child_->getFrame(f));
-        frames.push_back(child_->getFrame(f - 1));
+    // Frames are asked for in the order f, f - 1 for each frame to measure; each
+    // difference is measured on the pool while the caller makes the next frames.
+    const int count = int(todo.size());
+    std::vector<FramePtr> frames(2 * size_t(count));
+    auto fetch = [&](int i) {
+        frames[size_t(2 * i)] = child_->getFrame(todo[size_t(i)]);
+        frames[size_t(2 * i + 1)] = child_->getFrame(todo[size_t(i)] - 1);
+    };
+    fetch(0);
+    for (int i = 0; i < count; ++i) {
+        const std::function<void(int)> task = [&, i](int) {
+            const int f = todo[size_t(i)];
+            metrics_[size_t(f)] = f > 0 ? measure(*frames[size_t(2 * i)], *frames[size_t(2 * i + 1)]) : Metrics{};
+            frames[size_t(2 * i)].reset();
+            frames[size_t(2 * i + 1)].reset();
+        };
+        workers_.start(1, task);
+        workers_.finishAfter([&] {
+            if (i + 1 < count) fetch(i + 1);
+        });
     }
-    const int cols = difference_.columns(), rows = difference_.rows();
-    workers_.run(int(todo.size()), [&](int i) {
-        int f = todo[size_t(i)];
-        Metrics m;
-        if (f > 0) {
-            std::vector<uint64_t> cells;
-            m.scene = int64_t(difference_.compute(*frames[size_t(2 * i)], *frames[size_t(2 * i + 1)], cells));
-            // Windows of 2 x 2 cells, one cell apart: blocks that overlap by half.
-            uint64_t worst = 0;
-            for (int y = 0; y < rows; ++y) {
-                const uint64_t* r0 = cells.data() + size_t(y) * size_t(cols);
-                const uint64_t* r1 = y + 1 < rows ? r0 + cols : nullptr;
-                for (int x = 0; x < cols; ++x) {
-                    uint64_t sum = r0[x] + (x + 1 < cols ? r0[x + 1] : 0);
-                    if (r1) sum += r1[x] + (x + 1 < cols ? r1[x + 1] : 0);
-                    worst = std::max(worst, sum);
-                }
-            }
-            m.difference = int64_t(worst);
-        }
-        metrics_[size_t(f)] = m;
-    });
     for (int f : todo) known_[size_t(f)] = 1;
     outputDirty_ = !s_.output.empty();
 }

@@ -61,6 +61,7 @@ private:
     int cycleEnd(int c) const { return std::min(cycleStart(c) + s_.cycle, inputFrames_); }
     int dropsIn(int c) const;
     void ensureMetrics(int first, int last);
+    Metrics measure(const Frame& frame, const Frame& previous) const;
     std::vector<int> decide(int c);
     bool writeOutput(); // false when the file could not be written
     int inputOf(int n);

@@ -83,10 +83,13 @@ ASIF_AVX2 DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, 
     return sum;
 }
 
+// Rows of at least 32 columns end with one step over their last 32 columns,
+// overlapping the step before: combRow writes the same values again there,
+// deviationRow leaves the columns counted already out of its sums.
 ASIF_AVX2 bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                        uint8_t* out, int width, int metric, int cthresh)
 {
-    if (cthresh < 0) return combRowPlain(a, b, c, d, e, out, width, metric, cthresh);
+    if (cthresh < 0 || width < 32) return combRowPlain(a, b, c, d, e, out, width, metric, cthresh);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi8(1);
     const int th = cthresh < 255 ? cthresh : 255;
@@ -94,8 +97,7 @@ ASIF_AVX2 bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, con
     const __m256i th6 = _mm256_set1_epi16(int16_t(6 * th));
     const __m256i thSq = _mm256_set1_epi16(int16_t(uint16_t(th * th)));
     __m256i any = zero;
-    int x = 0;
-    for (; x + 32 <= width; x += 32) {
+    auto step = [&](int x) ASIF_AVX2 {
         __m256i vb = load(b + x), vc = load(c + x), vd = load(d + x);
         __m256i hi = _mm256_max_epu8(vb, vd), lo = _mm256_min_epu8(vb, vd);
         __m256i result;
@@ -103,7 +105,7 @@ ASIF_AVX2 bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, con
             __m256i same = _mm256_or_si256(above(_mm256_subs_epu8(vc, hi), th8), above(_mm256_subs_epu8(lo, vc), th8));
             if (_mm256_testz_si256(same, same)) {
                 store(out + x, zero);
-                continue;
+                return;
             }
             __m256i va = load(a + x), ve = load(e + x);
             __m256i big[2];
@@ -134,52 +136,65 @@ ASIF_AVX2 bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, con
         result = _mm256_and_si256(result, one);
         any = _mm256_or_si256(any, result);
         store(out + x, result);
-    }
-    bool anyTail = x < width && combRowPlain(a + x, b + x, c + x, d + x, e + x, out + x, width - x, metric, cthresh);
-    return anyTail || !_mm256_testz_si256(any, any);
+    };
+    int x = 0;
+    for (; x + 32 <= width; x += 32) step(x);
+    if (x < width) step(width - 32);
+    return !_mm256_testz_si256(any, any);
+}
+
+// 0xFF in the last `count` of 32 lanes: the columns a row's overlapping last step adds.
+ASIF_AVX2 inline __m256i lastLanes(int count)
+{
+    static const uint8_t ramp[64] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    return load(ramp + count);
 }
 
 ASIF_AVX2 DeviationSums deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                                const uint8_t* mask, int width, bool threeTap, int floor)
 {
+    if (width < 32) return deviationRowPlain(a, b, c, d, e, mask, width, threeTap, floor);
     const __m256i zero = _mm256_setzero_si256();
-    DeviationSums sum;
-    int x = 0;
+    const __m256i all = _mm256_set1_epi8(-1);
+    const int whole = width & ~31;
+    __m256i acc = zero, accAll = zero;
     if (threeTap) {
         const __m256i limit = _mm256_set1_epi8(char(floor < 0 ? 0 : floor > 255 ? 255 : floor));
-        __m256i acc = zero, accAll = zero;
-        for (; x + 32 <= width; x += 32) {
+        auto step = [&](int x, __m256i keep) ASIF_AVX2 {
             __m256i avg = _mm256_avg_epu8(load(b + x), load(d + x)), vc = load(c + x);
-            __m256i diff =
-                _mm256_and_si256(_mm256_or_si256(_mm256_subs_epu8(vc, avg), _mm256_subs_epu8(avg, vc)), load(mask + x));
+            __m256i diff = _mm256_and_si256(_mm256_or_si256(_mm256_subs_epu8(vc, avg), _mm256_subs_epu8(avg, vc)),
+                                            _mm256_and_si256(load(mask + x), keep));
             acc = _mm256_add_epi64(acc, _mm256_sad_epu8(_mm256_and_si256(diff, above(diff, limit)), zero));
             accAll = _mm256_add_epi64(accAll, _mm256_sad_epu8(diff, zero));
-        }
-        sum = {sum64(acc), sum64(accAll)};
-    } else {
-        const __m256i limit = _mm256_set1_epi16(int16_t(floor < 32767 ? floor : 32767));
-        const __m256i ones16 = _mm256_set1_epi16(1);
-        __m256i acc = zero, accAll = zero;
-        for (; x + 32 <= width; x += 32) {
-            __m256i vb = load(b + x), vc = load(c + x), vd = load(d + x), va = load(a + x), ve = load(e + x);
-            __m256i m = load(mask + x);
-            for (int half = 0; half < 2; ++half) {
-                auto widen = [&](__m256i v) ASIF_AVX2 {
-                    return half ? _mm256_unpackhi_epi8(v, zero) : _mm256_unpacklo_epi8(v, zero);
-                };
-                __m256i cc = widen(vc), nb = _mm256_add_epi16(widen(vb), widen(vd));
-                __m256i pos = _mm256_add_epi16(_mm256_add_epi16(widen(va), widen(ve)), _mm256_slli_epi16(cc, 2));
-                __m256i v = abs16(_mm256_sub_epi16(pos, _mm256_add_epi16(_mm256_add_epi16(nb, nb), nb)));
-                __m256i mm = half ? _mm256_unpackhi_epi8(m, m) : _mm256_unpacklo_epi8(m, m);
-                __m256i sel = _mm256_and_si256(_mm256_cmpgt_epi16(v, limit), mm);
-                acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_and_si256(v, sel), ones16));
-                accAll = _mm256_add_epi32(accAll, _mm256_madd_epi16(_mm256_and_si256(v, mm), ones16));
-            }
-        }
-        sum = {sum32(acc), sum32(accAll)};
+        };
+        for (int x = 0; x < whole; x += 32) step(x, all);
+        if (whole < width) step(width - 32, lastLanes(width - whole));
+        return {sum64(acc), sum64(accAll)};
     }
-    if (x < width) sum += deviationRowPlain(a + x, b + x, c + x, d + x, e + x, mask + x, width - x, threeTap, floor);
-    return sum;
+    const __m256i limit = _mm256_set1_epi16(int16_t(floor < 32767 ? floor : 32767));
+    const __m256i ones16 = _mm256_set1_epi16(1);
+    auto step = [&](int x, __m256i keep) ASIF_AVX2 {
+        __m256i vb = load(b + x), vc = load(c + x), vd = load(d + x), va = load(a + x), ve = load(e + x);
+        __m256i m = _mm256_and_si256(load(mask + x), keep);
+        for (int half = 0; half < 2; ++half) {
+            auto widen = [&](__m256i v) ASIF_AVX2 {
+                return half ? _mm256_unpackhi_epi8(v, zero) : _mm256_unpacklo_epi8(v, zero);
+            };
+            __m256i cc = widen(vc), nb = _mm256_add_epi16(widen(vb), widen(vd));
+            __m256i pos = _mm256_add_epi16(_mm256_add_epi16(widen(va), widen(ve)), _mm256_slli_epi16(cc, 2));
+            __m256i v = abs16(_mm256_sub_epi16(pos, _mm256_add_epi16(_mm256_add_epi16(nb, nb), nb)));
+            __m256i mm = half ? _mm256_unpackhi_epi8(m, m) : _mm256_unpacklo_epi8(m, m);
+            __m256i sel = _mm256_and_si256(_mm256_cmpgt_epi16(v, limit), mm);
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_and_si256(v, sel), ones16));
+            accAll = _mm256_add_epi32(accAll, _mm256_madd_epi16(_mm256_and_si256(v, mm), ones16));
+        }
+    };
+    for (int x = 0; x < whole; x += 32) step(x, all);
+    if (whole < width) step(width - 32, lastLanes(width - whole));
+    return {sum32(acc), sum32(accAll)};
 }
 
 } // namespace

@@ -189,6 +189,7 @@ void MediaSourceClip::openVideo(FFMS_Index* index)
 
     if (options_.rffMode != 0) buildFieldList(*props);
     pool_ = FramePool::create(vi_);
+    ahead_ = std::make_unique<ReadAhead>(vi_.num_frames, [this](int n) { return produce(n); });
 
     if (!options_.timecodes.empty() &&
         FFMS_WriteTimecodes(FFMS_GetTrackFromVideo(video_.get()), options_.timecodes.c_str(), err.get()) != 0)
@@ -306,7 +307,9 @@ void MediaSourceClip::copyField(Frame& out, const FFMS_Frame& f, bool bottomOnly
     }
 }
 
-FramePtr MediaSourceClip::frame(int n)
+FramePtr MediaSourceClip::frame(int n) { return ahead_->get(n); }
+
+FramePtr MediaSourceClip::produce(int n)
 {
     FramePtr out = pool_->get();
     std::lock_guard lock(mutex_);

@@ -3,6 +3,7 @@
 #include "filters/source/accurate_reader.h"
 #include "filters/source/ffms_support.h"
 #include "filters/source/frame_pool.h"
+#include "filters/source/read_ahead.h"
 
 #include <memory>
 #include <mutex>
@@ -36,7 +37,8 @@ struct MediaSourceOptions {
 };
 
 // A clip read through FFMS2: video frames decoded frame-accurately and copied
-// once into engine frames, audio read on demand.
+// once into engine frames (ahead of ascending requests, on the thread pool),
+// audio read on demand.
 class MediaSourceClip : public Clip {
 public:
     static ClipPtr open(const MediaSourceOptions& options);
@@ -59,11 +61,14 @@ private:
     void buildFieldList(const FFMS_VideoProperties& props);
     void copyField(Frame& out, const FFMS_Frame& f, bool bottom) const;
     const FFMS_Frame* decode(int n);
+    FramePtr produce(int n); // decodes and copies frame n
 
     double firstTime_ = 0.0;     // seconds, for fpsNum
     // Honoured repeat-field flags: the source frames of each output frame's top and bottom field.
     std::vector<int> topSource_, bottomSource_;
     std::mutex mutex_;           // FFMS2 sources are not thread-safe
+    // Last, so that it stops (and no longer decodes) before the decoder goes.
+    std::unique_ptr<ReadAhead> ahead_;
 };
 
 // Case-insensitive format names of the colorspace arguments; 0 for unknown.
