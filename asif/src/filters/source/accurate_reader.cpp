@@ -244,7 +244,7 @@ void AccurateFrameReader::calibrateJumps()
 {
     const Output& output = output_;
     // All-intra and short-GOP streams gain nothing: FFMS2 reaches their frames directly.
-    if (strategy_ == Strategy::Linear || keyFrames_.size() < 2 ||
+    if (keyFrames_.size() < 2 ||
         keyFrames_.size() * kMinJumpGop > size_t(frameCount_))
         return;
     // Reference: FFMS2's linear pass of the calibration.
