@@ -109,5 +109,3 @@ TEST(FrameAccuracy, FarJumpsGiveTheFramesOfLinearDecoding)
         EXPECT_EQ(open.reader->decodesJumps(), c.decodesJumps);
     }
 }
-
-
