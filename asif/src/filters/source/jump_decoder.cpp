@@ -158,7 +158,6 @@ bool JumpDecoder::readPacket()
     }
 }
 
-
 int JumpDecoder::shownAt(int64_t pts) const
 {
     auto at = std::lower_bound(stamps_.begin(), stamps_.end(), pts);
@@ -171,6 +170,7 @@ void JumpDecoder::numberPicture()
     // read from the stream are, and each must agree with the count.
     const int64_t stamp = packet_->pts;
     packet_->pts = AV_NOPTS_VALUE;
+    if (countLost_) return;
     bool groupStarts = false;
     int reference = -1;
     pictureHeaders(*packet_, groupStarts, reference);
@@ -184,8 +184,7 @@ void JumpDecoder::numberPicture()
             gopStart_ = shown - reference;
             decodeIndex_ = gopStart_ + sinceGop_;
         } else if (shown < 0 || shown != gopStart_ + reference) {
-            decodeIndex_ = gopStart_ = -1; // lost count: nothing more is numbered until the next seek
-            sinceGop_ = -1;
+            countLost_ = true; // nothing more is numbered until the next seek
             return;
         }
     }
@@ -206,6 +205,7 @@ bool JumpDecoder::seekToKeyFrame(int key)
         avcodec_flush_buffers(codec_);
         draining_ = false;
         decodeIndex_ = gopStart_ = sinceGop_ = -1;
+        countLost_ = false;
         for (int budget = packetBudget_; budget > 0 && readPacket(); --budget) {
             const bool atKey = pictureNumbers_ ? decodeIndex_ == key
                                                : (decodingStamps_ ? packet_->dts : packet_->pts) == stamp;

@@ -74,6 +74,7 @@ private:
     int decodeIndex_ = -1;          // decoding number of packet_ (picture numbering; -1 = not counting)
     int gopStart_ = -1;             // decoding number of the first picture of the current GOP
     int sinceGop_ = -1;             // pictures read since the last GOP header (-1 = none read)
+    bool countLost_ = false;        // a stamp disagreed with the count (picture numbering)
     int stampDelay_ = 0;            // pictures decoded ahead of the one shown (picture numbering)
     std::vector<int64_t> stamps_;   // FFMS2's stamp of every frame, rising
     std::vector<int> keyFrames_;    // ascending, starting with 0
