@@ -76,6 +76,12 @@ TEST(FrameAccuracy, FarJumpsGiveTheFramesOfLinearDecoding)
          true},
         {"jump_h264.mkv", "-c:v libx264 -preset veryfast -bf 3 -g 20 -keyint_min 20 -sc_threshold 0", true},
         {"jump_all_key.mkv", "-c:v ffv1 -g 1", false},        // every frame a key frame: nothing to skip
+        // Program streams, where many packets (key frames' too) carry no presentation stamp.
+        {"jump_program_stream.mpg", "-c:v mpeg2video -g 12 -bf 2 -q:v 5 -f vob", true},
+        {"jump_program_stream_15.vob", "-c:v mpeg2video -g 15 -bf 2 -q:v 5 -f vob", true},
+        {"jump_program_stream_closed.vob",
+         "-c:v mpeg2video -flags +cgop -sc_threshold 1000000000 -g 12 -bf 2 -q:v 5 -f vob", true},
+        {"jump_system_stream.mpg", "-c:v mpeg2video -g 12 -bf 2 -q:v 5 -f mpeg", true},
         {"jump_elementary.m2v", "-c:v mpeg2video -g 15 -bf 2 -q:v 5", false}, // no time stamps in the stream
     };
     for (const Case& c : cases) {

@@ -18,6 +18,9 @@ namespace {
 constexpr int kCloseProbes = 8;
 constexpr int kLateProbe = 15;
 constexpr int kMaxCalibrationFrames = 400;
+// GOPs probed (from the second on), and the frames checked one by one after the third key frame.
+constexpr size_t kProbedGops = 2;
+constexpr int kFurtherCloseProbes = 2;
 // A request this close after FFMS2's position is decoded on by FFMS2.
 constexpr int kStepAhead = 4;
 // Mean GOP length from which jumps are worth a decoder of their own.
@@ -162,14 +165,27 @@ void AccurateFrameReader::calibrate()
 {
     strategy_ = Strategy::Direct;
     if (keyFrames_.size() < 2) return; // every target is reached from the start
-    const int key = keyFrames_[1];
-    const int next = keyFrames_.size() > 2 ? keyFrames_[2] : frameCount_;
-    std::vector<int> probes;
-    for (int j = 0; j < kCloseProbes && key + j < next && key + j < frameCount_ - 1; ++j) probes.push_back(key + j);
-    int late = std::min({next - 1, key + kLateProbe, frameCount_ - 2});
-    if (!probes.empty() && late > probes.back()) probes.push_back(late);
+    // Probes after the second key frame, one by one, then a few after the third: in some program
+    // streams FFMS2 reaches the second GOP rightly (its seek falls back to the start of the file)
+    // but numbers every later one a frame off.
+    struct Probe {
+        int frame, offset; // offset: from its key frame
+    };
+    std::vector<Probe> probes;
+    for (size_t k = 1; k <= kProbedGops && k < keyFrames_.size(); ++k) {
+        const int key = keyFrames_[k];
+        const int next = k + 1 < keyFrames_.size() ? keyFrames_[k + 1] : frameCount_;
+        const int close = k == 1 ? kCloseProbes : kFurtherCloseProbes;
+        std::vector<Probe> gop;
+        for (int j = 0; j < close && key + j < next && key + j < frameCount_ - 1; ++j) gop.push_back({key + j, j});
+        const int late = std::min({next - 1, key + kLateProbe, frameCount_ - 2});
+        if (!gop.empty() && late > gop.back().frame) gop.push_back({late, late - key});
+        // The third GOP is measured only when it keeps the decoding at open short.
+        if (gop.empty() || (k > 1 && gop.back().frame + 1 >= kMaxCalibrationFrames)) break;
+        probes.insert(probes.end(), gop.begin(), gop.end());
+    }
     if (probes.empty()) return;
-    const int park = probes.back() + 1; // requested before every probe, so that the probe is a backward seek
+    const int park = probes.back().frame + 1; // requested before every probe, so that the probe is a backward seek
     if (park >= kMaxCalibrationFrames) return;
     // The linear pass also covers the jump decoder's probes.
     const int linearEnd = std::min(std::max(park, jumpProbeEnd()), frameCount_ - 1);
@@ -192,15 +208,15 @@ void AccurateFrameReader::calibrate()
         linearPictures_.push_back(picture);
         if (i <= park) reference[size_t(i)] = fingerprint(*f, picture);
     }
-    auto probeIsRight = [&](int n) {
+    auto probeIsRight = [&](const Probe& p) {
         if (!raw(park, noError)) return false;
-        const FFMS_Frame* f = throughFfms(n, noError);
-        return f && fingerprint(*f, pictureHash(*f)) == reference[size_t(n)];
+        const FFMS_Frame* f = throughFfms(p.frame, noError);
+        return f && fingerprint(*f, pictureHash(*f)) == reference[size_t(p.frame)];
     };
 
     int worstOffset = -1;
-    for (int n : probes)
-        if (!probeIsRight(n)) worstOffset = std::max(worstOffset, n - key);
+    for (const Probe& p : probes)
+        if (!probeIsRight(p)) worstOffset = std::max(worstOffset, p.offset);
     if (worstOffset < 0) return;
     if (worstOffset >= kCloseProbes - 1) {
         // Wrong well inside the GOP: the numbering itself is off after a seek.
@@ -209,8 +225,8 @@ void AccurateFrameReader::calibrate()
     }
     strategy_ = Strategy::PreRoll;
     window_ = worstOffset + 1;
-    for (int n : probes) {
-        if (!probeIsRight(n)) {
+    for (const Probe& p : probes) {
+        if (!probeIsRight(p)) {
             strategy_ = Strategy::Linear;
             window_ = 0;
             return;
@@ -228,7 +244,7 @@ void AccurateFrameReader::calibrateJumps()
 {
     const Output& output = output_;
     // All-intra and short-GOP streams gain nothing: FFMS2 reaches their frames directly.
-    if (strategy_ == Strategy::Linear || keyFrames_.size() < 2 ||
+    if (keyFrames_.size() < 2 ||
         keyFrames_.size() * kMinJumpGop > size_t(frameCount_))
         return;
     // Reference: FFMS2's linear pass of the calibration.

@@ -12,6 +12,28 @@ namespace asif {
 namespace {
 // Forward distance still served by decoding on rather than seeking, when a key frame lies between.
 constexpr int kDecodeOnDistance = 4;
+
+// The MPEG-1/2 headers of a packet: whether a group of pictures starts in it, and the temporal
+// reference of its picture (-1 when it has none, or pictures of different ones).
+void pictureHeaders(const AVPacket& packet, bool& groupStarts, int& temporalReference)
+{
+    groupStarts = false;
+    temporalReference = -1;
+    const uint8_t* data = packet.data;
+    for (int i = 0; i + 5 < packet.size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1) continue;
+        if (data[i + 3] == 0xb8) {
+            groupStarts = true;
+        } else if (data[i + 3] == 0x00) { // both fields of a frame share the reference
+            const int reference = (data[i + 4] << 2) | (data[i + 5] >> 6);
+            if (temporalReference >= 0 && reference != temporalReference) {
+                temporalReference = -1;
+                return;
+            }
+            temporalReference = reference;
+        }
+    }
+}
 } // namespace
 
 std::unique_ptr<JumpDecoder> JumpDecoder::open(const std::string& path, int track, FFMS_Track* index)
@@ -37,7 +59,11 @@ std::unique_ptr<JumpDecoder> JumpDecoder::open(const std::string& path, int trac
     d->packetBudget_ = 4 * d->longestGop_ + 64;
 
     if (avformat_open_input(&d->format_, path.c_str(), nullptr, nullptr) < 0) return nullptr;
-    if (track < 0 || unsigned(track) >= d->format_->nb_streams) return nullptr;
+    // Program streams announce their streams only as their packets come.
+    if (track < 0) return nullptr;
+    if (unsigned(track) >= d->format_->nb_streams && avformat_find_stream_info(d->format_, nullptr) < 0)
+        return nullptr;
+    if (unsigned(track) >= d->format_->nb_streams) return nullptr;
     AVStream* stream = d->format_->streams[track];
     if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return nullptr;
     if (stream->codecpar->codec_id == AV_CODEC_ID_NONE && avformat_find_stream_info(d->format_, nullptr) < 0)
@@ -65,6 +91,17 @@ std::unique_ptr<JumpDecoder> JumpDecoder::open(const std::string& path, int trac
     if (d->packet_->pts == d->stamps_.front()) d->decodingStamps_ = false;
     else if (d->packet_->dts == d->stamps_.front()) d->decodingStamps_ = true;
     else return nullptr;
+    const AVCodecID codec = stream->codecpar->codec_id;
+    if (d->decodingStamps_ && (codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO)) {
+        // A picture shown at a decoding stamp of the index is `stampDelay_` pictures before the one decoded there.
+        bool groupStarts = false;
+        int reference = -1;
+        pictureHeaders(*d->packet_, groupStarts, reference);
+        d->stampDelay_ = 0;
+        const int shown = d->packet_->pts == AV_NOPTS_VALUE ? -1 : d->shownAt(d->packet_->pts);
+        d->stampDelay_ = shown - reference;
+        d->pictureNumbers_ = groupStarts && reference >= 0 && shown >= 0 && d->stampDelay_ >= 0;
+    }
     av_packet_unref(d->packet_);
     return d;
 }
@@ -115,8 +152,43 @@ bool JumpDecoder::readPacket()
     for (;;) {
         av_packet_unref(packet_);
         if (av_read_frame(format_, packet_) < 0) return false;
-        if (packet_->stream_index == stream_) return true;
+        if (packet_->stream_index != stream_) continue;
+        if (pictureNumbers_) numberPicture();
+        return true;
     }
+}
+
+int JumpDecoder::shownAt(int64_t pts) const
+{
+    auto at = std::lower_bound(stamps_.begin(), stamps_.end(), pts);
+    return at != stamps_.end() && *at == pts ? int(at - stamps_.begin()) - stampDelay_ : -1;
+}
+
+void JumpDecoder::numberPicture()
+{
+    // Decoding stamps guessed by libavformat after a seek are not trusted; presentation stamps
+    // read from the stream are, and each must agree with the count.
+    const int64_t stamp = packet_->pts;
+    packet_->pts = AV_NOPTS_VALUE;
+    if (countLost_) return;
+    bool groupStarts = false;
+    int reference = -1;
+    pictureHeaders(*packet_, groupStarts, reference);
+    sinceGop_ = groupStarts ? 0 : sinceGop_ >= 0 ? sinceGop_ + 1 : -1;
+    if (decodeIndex_ >= 0) ++decodeIndex_;
+    if (groupStarts && decodeIndex_ >= 0) gopStart_ = decodeIndex_;
+    if (reference < 0 || sinceGop_ < 0) return;
+    if (stamp != AV_NOPTS_VALUE) {
+        const int shown = shownAt(stamp);
+        if (decodeIndex_ < 0 && shown >= reference) {
+            gopStart_ = shown - reference;
+            decodeIndex_ = gopStart_ + sinceGop_;
+        } else if (shown < 0 || shown != gopStart_ + reference) {
+            countLost_ = true; // nothing more is numbered until the next seek
+            return;
+        }
+    }
+    if (decodeIndex_ >= 0) packet_->pts = gopStart_ + reference;
 }
 
 // Leaves packet_ holding the key frame's packet (not yet sent), the decoder empty, counting anchored there.
@@ -132,10 +204,16 @@ bool JumpDecoder::seekToKeyFrame(int key)
         if (av_seek_frame(format_, stream_, stamp - margin, AVSEEK_FLAG_BACKWARD) < 0) continue;
         avcodec_flush_buffers(codec_);
         draining_ = false;
+        decodeIndex_ = gopStart_ = sinceGop_ = -1;
+        countLost_ = false;
         for (int budget = packetBudget_; budget > 0 && readPacket(); --budget) {
-            if ((decodingStamps_ ? packet_->dts : packet_->pts) == stamp) {
+            const bool atKey = pictureNumbers_ ? decodeIndex_ == key
+                                               : (decodingStamps_ ? packet_->dts : packet_->pts) == stamp;
+            if (atKey) {
+                if (pictureNumbers_ && gopStart_ != key) return false; // the key frame must open a GOP
                 if (!(packet_->flags & AV_PKT_FLAG_KEY) || packet_->pts == AV_NOPTS_VALUE) return false;
-                anchorNumber_ = key;
+                anchorNumber_ = pictureNumbers_ ? int(packet_->pts) : key;
+                if (pictureNumbers_) mostLeading_ = std::max(mostLeading_, anchorNumber_ - key);
                 anchorPts_ = packet_->pts;
                 readStamps_.assign(1, anchorPts_);
                 leading_ = 0;
@@ -143,9 +221,10 @@ bool JumpDecoder::seekToKeyFrame(int key)
                 havePacket_ = true;
                 return true;
             }
-            const bool passed = (packet_->dts != AV_NOPTS_VALUE && packet_->dts > stamp) ||
-                                ((packet_->flags & AV_PKT_FLAG_KEY) && packet_->pts != AV_NOPTS_VALUE &&
-                                 packet_->pts > stamp);
+            const bool passed = pictureNumbers_ ? decodeIndex_ > key
+                                                : (packet_->dts != AV_NOPTS_VALUE && packet_->dts > stamp) ||
+                                                      ((packet_->flags & AV_PKT_FLAG_KEY) &&
+                                                       packet_->pts != AV_NOPTS_VALUE && packet_->pts > stamp);
             if (passed) break;
         }
     }
@@ -172,7 +251,7 @@ bool JumpDecoder::notePacket()
 void JumpDecoder::closeLeading()
 {
     leadingOpen_ = false;
-    if (!decodingStamps_) return;
+    if (!decodingStamps_ || pictureNumbers_) return;
     anchorNumber_ += leading_;
     mostLeading_ = std::max(mostLeading_, leading_);
 }

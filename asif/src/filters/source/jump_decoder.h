@@ -27,6 +27,12 @@ namespace asif {
 // the two. A frame is delivered only when that count says it is the target;
 // anything unexpected makes get() give nullptr and the caller reads the frame
 // the usual way.
+//
+// MPEG-1/2 video with decoding stamps is numbered from the pictures instead (in
+// program streams many packets, key frames' too, carry no presentation stamp):
+// a picture's display number is the decoding number of the first picture of
+// its GOP plus its temporal reference. Counting starts at a picture with a
+// presentation stamp, and every later stamp must agree with the count.
 class JumpDecoder {
 public:
     // nullptr when the file or its stamps don't allow it.
@@ -49,10 +55,12 @@ private:
     const FFMS_Frame* decodeUntil(int n);
     bool readPacket();   // the next packet of our stream into packet_; false at the end or on error
     bool notePacket();   // records packet_'s presentation stamp; false when it has none
+    void numberPicture(); // sets packet_'s presentation stamp to its display number (picture numbering)
+    int shownAt(int64_t pts) const; // display number of a presentation stamp (picture numbering), -1 if none
     int displayNumber(int64_t pts) const; // of a frame read since the anchor, -1 if unknown
     void closeLeading();                  // a frame shown after the key frame was read
     // With decoding stamps the key frame's display number waits for the frames shown before it.
-    bool numbered() const { return !decodingStamps_ || !leadingOpen_; }
+    bool numbered() const { return !decodingStamps_ || pictureNumbers_ || !leadingOpen_; }
     int keyFrameAtOrBefore(int n) const;
     const FFMS_Frame* deliver(int n);
 
@@ -62,6 +70,12 @@ private:
     AVFrame* picture_ = nullptr;
     int stream_ = -1;
     bool decodingStamps_ = false;   // the index holds decoding stamps (else presentation stamps)
+    bool pictureNumbers_ = false;   // stamps are display numbers taken from MPEG-1/2 picture headers
+    int decodeIndex_ = -1;          // decoding number of packet_ (picture numbering; -1 = not counting)
+    int gopStart_ = -1;             // decoding number of the first picture of the current GOP
+    int sinceGop_ = -1;             // pictures read since the last GOP header (-1 = none read)
+    bool countLost_ = false;        // a stamp disagreed with the count (picture numbering)
+    int stampDelay_ = 0;            // pictures decoded ahead of the one shown (picture numbering)
     std::vector<int64_t> stamps_;   // FFMS2's stamp of every frame, rising
     std::vector<int> keyFrames_;    // ascending, starting with 0
     int64_t frameDuration_ = 1;     // in stream units
