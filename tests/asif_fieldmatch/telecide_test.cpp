@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace asif;
@@ -200,6 +201,46 @@ TEST(Telecide, CadenceRanksTheFilmFirstUnderGrain)
                 if (!cleanWeave(truth, t, b)) wrong.push_back(i);
             }
             EXPECT_TRUE(wrong.empty()) << order << " " << kind << ": " << ::testing::PrintToString(wrong);
+        }
+    }
+}
+
+// Heavy grain on a flat picture combs every weave about alike, and MPEG-2
+// coding blurs the fields of one frame into each other. Pattern guidance
+// gives up on a section whose pattern looks more combed than the other
+// pairing by more than a sample per frame on average, so where the film
+// calls for exactly one of c and n, the other must not look less combed.
+TEST(Telecide, CadenceKeepsTheRuledOutPairingsAsCombedUnderFlatGrain)
+{
+    const std::string prog = graphFixture(
+        "flatgrain", "color=c=0x707070:size=720x480:rate=24000/1001,noise=alls=60:allf=t+u:all_seed=5", kSourceFrames);
+    for (const char* order : {"t", "b"}) {
+        const bool tff = std::string(order) == "t";
+        const std::string telecined = telecineRawFixture(prog, order, kWidth, kHeight);
+        const ClipPtr source = loadRawYV12(prog, kWidth, kHeight, 24000, 1001, IT_TFF);
+        const ClipPtr lossless = loadRawYV12(telecined, kWidth, kHeight, 30000, 1001, tff ? IT_TFF : IT_BFF);
+        const FieldSources truth = identifyFields(*lossless, *source);
+        const ClipPtr mpeg2 = loadRawYV12(mpeg2Fixture(telecined, order, kWidth, kHeight), kWidth, kHeight, 30000, 1001,
+                                          tff ? IT_TFF : IT_BFF);
+        for (const auto& [kind, clip] : {std::pair{"lossless", lossless}, std::pair{"MPEG-2", mpeg2}}) {
+            TelecideSettings s = debugSettings();
+            s.post = 1;
+            s.cadence = true;
+            TelecideRun run = runTelecide(clip, s);
+            int64_t excess = 0;
+            int frames = 0;
+            for (int i = 1; i + 1 < truth.frames(); ++i) {
+                const auto& m = run.data.metrics[size_t(i)]; // n c p, then their vmetrics
+                auto [nt, nb] = fieldsOfMatch(0, i, tff);
+                auto [ct, cb] = fieldsOfMatch(1, i, tff);
+                const bool nFits = cleanWeave(truth, nt, nb), cFits = cleanWeave(truth, ct, cb);
+                if (nFits == cFits) continue;
+                const int film = nFits ? 3 : 4, other = nFits ? 4 : 3;
+                excess += std::max(0, m[size_t(film)] - m[size_t(other)]);
+                ++frames;
+            }
+            ASSERT_GT(frames, 20);
+            EXPECT_LE(excess, frames) << order << " " << kind;
         }
     }
 }

@@ -9,9 +9,10 @@ namespace asif {
 
 namespace {
 constexpr int kCycle = 5;
-// The phase's repeats must add up to less than two thirds of what any other
-// phase's do. Coding noise keeps the repeats of an MPEG-2 from being exact.
-constexpr int64_t kStandOutNum = 3, kStandOutDen = 2;
+// The phase's repeats must add up to less than four fifths of what any other
+// phase's do, and be the least in each of the two cycles. Coding noise keeps
+// the repeats of an MPEG-2 from being exact.
+constexpr int64_t kStandOutNum = 5, kStandOutDen = 4;
 // Fields are compared by the sums of blocks of kBlock x kBlock samples: grain
 // and the coding noise on it average out, while the picture's changes stay.
 constexpr int kBlock = 8;
@@ -61,15 +62,22 @@ int FieldCadence::phaseAt(int n)
     // Two cycles around n, moved inside the clip at its ends.
     const int lastFrame = clip_->vi().num_frames - 1;
     if (lastFrame < 2 * kCycle) return -1;
-    const int first = std::clamp(n - 4, 1, lastFrame - 2 * kCycle + 1), last = first + 2 * kCycle - 1;
-    // What the fields that each phase calls repeats differ from the previous frame's.
-    int64_t sums[kCycle] = {};
-    for (int f = first; f <= last; ++f) {
+    const int first = std::clamp(n - 4, 1, lastFrame - 2 * kCycle + 1);
+    // What the fields that each phase calls repeats differ from the previous
+    // frame's, over each cycle.
+    int64_t halves[2][kCycle] = {};
+    for (int f = first; f < first + 2 * kCycle; ++f) {
         const Changes& c = changesOf(f);
+        int64_t* sums = halves[(f - first) / kCycle];
         sums[f % kCycle] += c.first;
         sums[(f + kCycle - 2) % kCycle] += c.second;
     }
+    int64_t sums[kCycle];
+    for (int phase = 0; phase < kCycle; ++phase) sums[phase] = halves[0][phase] + halves[1][phase];
     const int best = int(std::min_element(sums, sums + kCycle) - sums);
+    // A cut inside the window leaves the two cycles disagreeing.
+    for (const int64_t* half : halves)
+        if (std::min_element(half, half + kCycle) - half != best) return -1;
     int64_t others = std::numeric_limits<int64_t>::max();
     for (int phase = 0; phase < kCycle; ++phase)
         if (phase != best) others = std::min(others, sums[phase]);
