@@ -16,6 +16,9 @@ constexpr int64_t kStandOutNum = 5, kStandOutDen = 4;
 // Fields are compared by the sums of blocks of kBlock x kBlock samples: grain
 // and the coding noise on it average out, while the picture's changes stay.
 constexpr int kBlock = 8;
+// A field that changes more than this many times the median change of the
+// window starts a new scene.
+constexpr int64_t kCutFactor = 4;
 } // namespace
 
 // Sums of blocks of kBlock samples by kBlock rows of one field, top field's
@@ -57,12 +60,27 @@ const FieldCadence::Changes& FieldCadence::changesOf(int f)
     return changes_.emplace(f, c).first->second;
 }
 
+int FieldCadence::windowStart(int n) const
+{
+    return std::clamp(n - 4, 1, clip_->vi().num_frames - 2 * kCycle);
+}
+
+bool FieldCadence::continuousAt(int n)
+{
+    if (clip_->vi().num_frames <= 2 * kCycle) return false;
+    const int first = windowStart(n);
+    std::vector<int64_t> changes;
+    for (int f = first; f < first + 2 * kCycle; ++f) changes.insert(changes.end(), {changesOf(f).first, changesOf(f).second});
+    std::nth_element(changes.begin(), changes.begin() + kCycle * 2, changes.end());
+    const int64_t typical = changes[size_t(kCycle) * 2];
+    return std::none_of(changes.begin(), changes.end(), [&](int64_t c) { return c > kCutFactor * typical; });
+}
+
 int FieldCadence::phaseAt(int n)
 {
     // Two cycles around n, moved inside the clip at its ends.
-    const int lastFrame = clip_->vi().num_frames - 1;
-    if (lastFrame < 2 * kCycle) return -1;
-    const int first = std::clamp(n - 4, 1, lastFrame - 2 * kCycle + 1);
+    if (clip_->vi().num_frames <= 2 * kCycle) return -1;
+    const int first = windowStart(n);
     // What the fields that each phase calls repeats differ from the previous
     // frame's, over each cycle.
     int64_t halves[2][kCycle] = {};

@@ -176,7 +176,8 @@ void Telecide::weighByCadence(int n, FrameMetrics& m)
         worstFitting = std::max(worstFitting, m.pair[cand].match);
         worstFittingV = std::max(worstFittingV, m.pair[cand].vmetric);
     }
-    if (fitting > 2 * best) return; // the metrics disagree clearly: an edit, not a close call
+    // Metrics that disagree clearly near a cut mean an edit, not a close call.
+    if (fitting > 2 * best && !cadence_->continuousAt(n)) return;
     auto worse = [](auto v) { return v + v / 8 + 1; };
     for (Match cand : {P, C, N}) {
         if (fit[cand]) continue;
