@@ -78,6 +78,25 @@ bool FieldCadence::continuousAt(int n)
 
 int FieldCadence::phaseAt(int n)
 {
+    const int own = windowPhase(n);
+    if (own >= 0) return own;
+    // Coding noise can hide the repeats of a window; without a cut the
+    // film keeps the phase shown clearly a cycle or two before and after.
+    auto nearest = [&](int step) {
+        for (int k = 1; k <= 2; ++k) {
+            const int m = n + k * step;
+            if (!continuousAt(m)) return -1;
+            if (const int phase = windowPhase(m); phase >= 0) return phase;
+        }
+        return -1;
+    };
+    if (!continuousAt(n)) return -1;
+    const int before = nearest(-kCycle);
+    return before >= 0 && before == nearest(kCycle) ? before : -1;
+}
+
+int FieldCadence::windowPhase(int n)
+{
     // Two cycles around n, moved inside the clip at its ends.
     if (clip_->vi().num_frames <= 2 * kCycle) return -1;
     const int first = windowStart(n);
@@ -130,8 +149,9 @@ FieldCadence::Fits FieldCadence::fitsOf(int n, int phase)
 
 void FieldCadence::forgetBefore(int f)
 {
-    changes_.erase(changes_.begin(), changes_.lower_bound(f));
-    blockSums_.erase(blockSums_.begin(), blockSums_.lower_bound(f - 1));
+    // phaseAt(f) may look back two cycles.
+    changes_.erase(changes_.begin(), changes_.lower_bound(f - 3 * kCycle));
+    blockSums_.erase(blockSums_.begin(), blockSums_.lower_bound(f - 3 * kCycle - 1));
 }
 
 } // namespace asif
