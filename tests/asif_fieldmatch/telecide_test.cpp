@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace asif;
@@ -172,14 +173,11 @@ TEST(Telecide, MotionBelowTheNoiseThresholdStillFindsTheFilm)
     }
 }
 
-// Heavy grain on a nearly flat picture: every weave measures about the same,
-// losslessly and even more so as MPEG-2. With cadence on, the pairing that
-// the repeated fields call for measures lowest of c and n (what pattern
-// guidance weighs) on every frame; as measured, it does not.
-TEST(Telecide, CadenceRanksTheFilmFirstUnderGrain)
+// Telecide with cadence (and post=1 for the vmetrics) on the film of `prog`
+// telecined in both field orders, losslessly and as MPEG-2.
+template <class Check>
+void forEachCadenceRun(const std::string& prog, Check check)
 {
-    const std::string prog = graphFixture(
-        "grain", "gradients=size=720x480:rate=24000/1001:speed=0.00001:seed=3,noise=c0s=25:c0f=t+u:c0_seed=17", kSourceFrames);
     for (const char* order : {"t", "b"}) {
         const bool tff = std::string(order) == "t";
         const std::string telecined = telecineRawFixture(prog, order, kWidth, kHeight);
@@ -193,15 +191,57 @@ TEST(Telecide, CadenceRanksTheFilmFirstUnderGrain)
             s.post = 1;
             s.cadence = true;
             TelecideRun run = runTelecide(clip, s);
-            std::vector<int> wrong;
-            for (int i = 0; i + 1 < truth.frames(); ++i) {
-                const auto& m = run.data.metrics[size_t(i)]; // n c p
-                auto [t, b] = fieldsOfMatch(m[0] < m[1] ? 0 : 1, i, tff);
-                if (!cleanWeave(truth, t, b)) wrong.push_back(i);
-            }
-            EXPECT_TRUE(wrong.empty()) << order << " " << kind << ": " << ::testing::PrintToString(wrong);
+            check(order, kind, truth, run);
         }
     }
+}
+
+// Heavy grain on a nearly flat picture: every weave measures about the same,
+// losslessly and even more so as MPEG-2. With cadence on, the pairing that
+// the repeated fields call for measures lowest of c and n (what pattern
+// guidance weighs) on every frame; as measured, it does not.
+TEST(Telecide, CadenceRanksTheFilmFirstUnderGrain)
+{
+    const std::string prog = graphFixture(
+        "grain", "gradients=size=720x480:rate=24000/1001:speed=0.00001:seed=3,noise=c0s=25:c0f=t+u:c0_seed=17", kSourceFrames);
+    forEachCadenceRun(prog, [](const char* order, const char* kind, const FieldSources& truth, const TelecideRun& run) {
+        const bool tff = std::string(order) == "t";
+        std::vector<int> wrong;
+        for (int i = 0; i + 1 < truth.frames(); ++i) {
+            const auto& m = run.data.metrics[size_t(i)]; // n c p
+            auto [t, b] = fieldsOfMatch(m[0] < m[1] ? 0 : 1, i, tff);
+            if (!cleanWeave(truth, t, b)) wrong.push_back(i);
+        }
+        EXPECT_TRUE(wrong.empty()) << order << " " << kind << ": " << ::testing::PrintToString(wrong);
+    });
+}
+
+// Heavy grain on a flat picture combs every weave about alike, and MPEG-2
+// coding blurs the fields of one frame into each other. Pattern guidance
+// gives up on a section whose pattern looks more combed than the other
+// pairing by more than a sample per frame on average, so where the film
+// calls for exactly one of c and n, the other must not look less combed.
+TEST(Telecide, CadenceKeepsTheRuledOutPairingsAsCombedUnderFlatGrain)
+{
+    const std::string prog = graphFixture(
+        "flatgrain", "color=c=0x707070:size=720x480:rate=24000/1001,noise=alls=60:allf=t+u:all_seed=5", kSourceFrames);
+    forEachCadenceRun(prog, [](const char* order, const char* kind, const FieldSources& truth, const TelecideRun& run) {
+        const bool tff = std::string(order) == "t";
+        int64_t excess = 0;
+        int frames = 0;
+        for (int i = 1; i + 1 < truth.frames(); ++i) {
+            const auto& m = run.data.metrics[size_t(i)]; // n c p, then their vmetrics
+            auto [nt, nb] = fieldsOfMatch(0, i, tff);
+            auto [ct, cb] = fieldsOfMatch(1, i, tff);
+            const bool nFits = cleanWeave(truth, nt, nb), cFits = cleanWeave(truth, ct, cb);
+            if (nFits == cFits) continue;
+            const int film = nFits ? 3 : 4, other = nFits ? 4 : 3;
+            excess += std::max(0, m[size_t(film)] - m[size_t(other)]);
+            ++frames;
+        }
+        ASSERT_GT(frames, 20);
+        EXPECT_LE(excess, frames) << order << " " << kind;
+    });
 }
 
 class TelecideAtBreaks : public ::testing::TestWithParam<std::tuple<std::string, const char*>> {};

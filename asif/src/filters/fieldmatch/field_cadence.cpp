@@ -9,12 +9,16 @@ namespace asif {
 
 namespace {
 constexpr int kCycle = 5;
-// The phase's repeats must add up to less than two thirds of what any other
-// phase's do. Coding noise keeps the repeats of an MPEG-2 from being exact.
-constexpr int64_t kStandOutNum = 3, kStandOutDen = 2;
+// The phase's repeats must add up to less than four fifths of what any other
+// phase's do, and be the least in each of the two cycles. Coding noise keeps
+// the repeats of an MPEG-2 from being exact.
+constexpr int64_t kStandOutNum = 5, kStandOutDen = 4;
 // Fields are compared by the sums of blocks of kBlock x kBlock samples: grain
 // and the coding noise on it average out, while the picture's changes stay.
 constexpr int kBlock = 8;
+// A field that changes more than this many times the median change of the
+// window starts a new scene.
+constexpr int64_t kCutFactor = 4;
 } // namespace
 
 // Sums of blocks of kBlock samples by kBlock rows of one field, top field's
@@ -56,20 +60,61 @@ const FieldCadence::Changes& FieldCadence::changesOf(int f)
     return changes_.emplace(f, c).first->second;
 }
 
+int FieldCadence::windowStart(int n) const
+{
+    return std::clamp(n - 4, 1, clip_->vi().num_frames - 2 * kCycle);
+}
+
+bool FieldCadence::continuousAt(int n)
+{
+    if (clip_->vi().num_frames <= 2 * kCycle) return false;
+    const int first = windowStart(n);
+    std::vector<int64_t> changes;
+    for (int f = first; f < first + 2 * kCycle; ++f) changes.insert(changes.end(), {changesOf(f).first, changesOf(f).second});
+    std::nth_element(changes.begin(), changes.begin() + kCycle * 2, changes.end());
+    const int64_t typical = changes[size_t(kCycle) * 2];
+    return std::none_of(changes.begin(), changes.end(), [&](int64_t c) { return c > kCutFactor * typical; });
+}
+
 int FieldCadence::phaseAt(int n)
 {
+    const int own = windowPhase(n);
+    if (own >= 0) return own;
+    // Coding noise can hide the repeats of a window; without a cut the
+    // film keeps the phase shown clearly a cycle or two before and after.
+    auto nearest = [&](int step) {
+        for (int k = 1; k <= 2; ++k) {
+            const int m = n + k * step;
+            if (!continuousAt(m)) return -1;
+            if (const int phase = windowPhase(m); phase >= 0) return phase;
+        }
+        return -1;
+    };
+    if (!continuousAt(n)) return -1;
+    const int before = nearest(-kCycle);
+    return before >= 0 && before == nearest(kCycle) ? before : -1;
+}
+
+int FieldCadence::windowPhase(int n)
+{
     // Two cycles around n, moved inside the clip at its ends.
-    const int lastFrame = clip_->vi().num_frames - 1;
-    if (lastFrame < 2 * kCycle) return -1;
-    const int first = std::clamp(n - 4, 1, lastFrame - 2 * kCycle + 1), last = first + 2 * kCycle - 1;
-    // What the fields that each phase calls repeats differ from the previous frame's.
-    int64_t sums[kCycle] = {};
-    for (int f = first; f <= last; ++f) {
+    if (clip_->vi().num_frames <= 2 * kCycle) return -1;
+    const int first = windowStart(n);
+    // What the fields that each phase calls repeats differ from the previous
+    // frame's, over each cycle.
+    int64_t halves[2][kCycle] = {};
+    for (int f = first; f < first + 2 * kCycle; ++f) {
         const Changes& c = changesOf(f);
+        int64_t* sums = halves[(f - first) / kCycle];
         sums[f % kCycle] += c.first;
         sums[(f + kCycle - 2) % kCycle] += c.second;
     }
+    int64_t sums[kCycle];
+    for (int phase = 0; phase < kCycle; ++phase) sums[phase] = halves[0][phase] + halves[1][phase];
     const int best = int(std::min_element(sums, sums + kCycle) - sums);
+    // A cut inside the window leaves the two cycles disagreeing.
+    for (const int64_t* half : halves)
+        if (std::min_element(half, half + kCycle) - half != best) return -1;
     int64_t others = std::numeric_limits<int64_t>::max();
     for (int phase = 0; phase < kCycle; ++phase)
         if (phase != best) others = std::min(others, sums[phase]);
@@ -104,8 +149,9 @@ FieldCadence::Fits FieldCadence::fitsOf(int n, int phase)
 
 void FieldCadence::forgetBefore(int f)
 {
-    changes_.erase(changes_.begin(), changes_.lower_bound(f));
-    blockSums_.erase(blockSums_.begin(), blockSums_.lower_bound(f - 1));
+    // phaseAt(f) may look back two cycles.
+    changes_.erase(changes_.begin(), changes_.lower_bound(f - 3 * kCycle));
+    blockSums_.erase(blockSums_.begin(), blockSums_.lower_bound(f - 3 * kCycle - 1));
 }
 
 } // namespace asif

@@ -20,8 +20,13 @@ public:
     FieldCadence(ClipPtr clip, bool tff) : clip_(std::move(clip)), tff_(tff) {}
 
     // k mod 5 when the ten frames around n (n - 4 .. n + 5 inside the clip)
-    // show the repeats clearly, else -1.
+    // show the repeats clearly, or else the windows one or two cycles before
+    // and after show the same phase and no cut lies between; else -1.
     int phaseAt(int n);
+    // True when no field of that window changes far more than its fields
+    // change typically (a cut): the film runs on through n, and the phase
+    // holds however the weaves measure under grain or coding noise.
+    bool continuousAt(int n);
     // The frame (n - 1, n or n + 1) whose other field belongs with frame n's
     // first field (firstKept) or second field under that phase.
     static int partnerOf(int n, int phase, bool firstKept);
@@ -42,6 +47,8 @@ private:
         int64_t first = 0, second = 0; // luma difference of each field to the previous frame's
     };
     const Changes& changesOf(int f);
+    int windowStart(int n) const; // first frame of the two cycles around n
+    int windowPhase(int n);       // the phase those two cycles show clearly, or -1
     const std::vector<int32_t>& blockSumsOf(int f);
 
     ClipPtr clip_;

@@ -168,18 +168,23 @@ void Telecide::weighByCadence(int n, FrameMetrics& m)
     const FieldCadence::Fits fits = FieldCadence::fitsOf(n, phase);
     const bool fit[3] = {fits.p, fits.c, fits.n}; // by Match
     int64_t best = INT64_MAX, fitting = INT64_MAX, worstFitting = 0;
+    int worstFittingV = 0;
     for (Match cand : {P, C, N}) {
         best = std::min(best, m.pair[cand].match);
         if (!fit[cand]) continue;
         fitting = std::min(fitting, m.pair[cand].match);
         worstFitting = std::max(worstFitting, m.pair[cand].match);
+        worstFittingV = std::max(worstFittingV, m.pair[cand].vmetric);
     }
-    if (fitting > 2 * best) return; // the metrics disagree clearly: an edit, not a close call
-    const int64_t worse = worstFitting + worstFitting / 8 + 1;
+    // Metrics that disagree clearly near a cut mean an edit, not a close call.
+    if (fitting > 2 * best && !cadence_->continuousAt(n)) return;
+    auto worse = [](auto v) { return v + v / 8 + 1; };
     for (Match cand : {P, C, N}) {
         if (fit[cand]) continue;
-        m.pair[cand].match = std::max(m.pair[cand].match, worse);
-        m.pair[cand].fine = std::max(m.pair[cand].fine, 2 * worse);
+        m.pair[cand].match = std::max(m.pair[cand].match, worse(worstFitting));
+        m.pair[cand].fine = std::max(m.pair[cand].fine, 2 * worse(worstFitting));
+        // Grain combs every weave alike: what the cadence rules out looks more combed too.
+        m.pair[cand].vmetric = std::max(m.pair[cand].vmetric, worse(worstFittingV));
     }
 }
 
