@@ -436,6 +436,23 @@ TEST(EditorWindow, BadInputLeavesNoProjectAndLosesNothing)
     EXPECT_EQ(h.prompt().errors().size(), 4u);
 }
 
+TEST(EditorWindow, ARelativeVideoPathIsFoundBesideTheProject)
+{
+    // The collected project names its video "film.mkv", relative to the folder it was collected in;
+    // under another name the video is not found by the project's name, and the working folder is elsewhere.
+    EditorHarness h;
+    const std::string path = gui_test::copyCollectedProject(h.folder());
+    ASSERT_NE(gui_test::readFile(path).find("LASTVIDEOPATH=film.mkv"), std::string::npos);
+    ASSERT_NE(fs::current_path(), h.folder().path());
+    fs::copy_file(path, h.folder().file("renamed.vpj"));
+    h.prompt().answerNo();
+    h.open(h.folder().file("renamed.vpj"));
+    EXPECT_TRUE(h.window().project().FFileOpen);
+    EXPECT_EQ(fs::path(h.window().project().SourceFile), fs::path(h.folder().file("film.mkv")));
+    for (const auto& record : h.prompt().records())
+        EXPECT_NE(record.text, "Video source not found. Select a matching file.");
+}
+
 TEST(EditorWindow, BackupGoesBesideTheProjectOnly)
 {
     EditorHarness h;

@@ -101,6 +101,11 @@ void ProjectSession::LoadProjectFile(const std::string& fileName)
     // A project movie.d2v.vpj belongs to the video movie.d2v.
     std::string video = fileName.size() > 4 ? fileName.substr(0, fileName.size() - 4) : std::string();
     if (!isFile(video)) video = stage1.lastVideoPath;
+    // A relative video path is taken from the project's folder when it is not found from here.
+    if (!isFile(video) && fs::path(video).is_relative()) {
+        const fs::path besideProject = fs::path(fileName).parent_path() / video;
+        if (isFile(besideProject.string())) video = besideProject.string();
+    }
     if (!isFile(video)) {
         p.Prompt->showInformation("Video source not found. Select a matching file.");
         std::optional<std::string> chosen = p.Prompt->askOpenFile(OpenFilter, openFileName_);
