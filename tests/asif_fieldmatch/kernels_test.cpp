@@ -1,5 +1,6 @@
 #include "core/instruction_set.h"
 #include "filters/decimate/difference_kernels.h"
+#include "filters/fieldmatch/block_sum_kernels.h"
 #include "filters/fieldmatch/field_kernels.h"
 #include "filters/fieldmatch/rebuild_kernels.h"
 #include "instruction_levels.h"
@@ -65,7 +66,7 @@ TEST(FieldKernels, FastVersionsMatchThePlainOnes)
                               deviationRowPlain(r[0].data(), r[1].data(), r[2].data(), r[3].data(), r[4].data(),
                                                 mask.data(), width, threeTap, floor))
                         << width << " " << threeTap << " " << floor;
-            for (int cell : {1, 8, 12, 16, 24}) {
+            for (int cell : {1, 4, 8, 12, 16, 24, 32}) {
                 std::vector<uint8_t> ones(static_cast<size_t>(width));
                 for (int x = 0; x < width; ++x) ones[size_t(x)] = r[0][size_t(x)] & 1;
                 std::vector<uint32_t> fast(size_t(width / cell + 2), 1), plain(size_t(width / cell + 2), 1);
@@ -81,7 +82,7 @@ TEST(DifferenceKernels, FastSadMatchesThePlainOne)
 {
     forEveryInstructionSet([] {
         const DifferenceKernels k = differenceKernels();
-        for (int width : {8, 17, 64, 720, 1440, 1443}) {
+        for (int width : {8, 17, 48, 64, 80, 720, 1440, 1443}) {
             auto r = randomRows(2, width, unsigned(width) + 3);
             for (int cell : {1, 8, 16, 24, 32, 64})
                 for (ByteSelection sel : {ByteSelection::All, ByteSelection::Even, ByteSelection::Odd}) {
@@ -168,5 +169,27 @@ TEST(RebuildKernels, FastVersionsMatchThePlainOnes)
             same([&](uint8_t* o) { k.orRow(o, mask.data(), width); }, [&](uint8_t* o) { orRowPlain(o, mask.data(), width); },
                  "or", 0);
         }
+    });
+}
+
+TEST(BlockSumKernels, FastVersionsMatchThePlainOnes)
+{
+    forEveryInstructionSet([] {
+        const BlockSumRows fast = bestBlockSumRows();
+        // Widths around the 8-, 16- and 32-byte steps; the last row ends the buffer, so over-reads show.
+        for (int width : {1, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 40, 63, 64, 65, 720, 723})
+            for (int step : {1, 2})
+                for (int rows : {1, 3, 8}) {
+                    const int pitch = width * step + 5;
+                    auto bytes = randomRows(1, (rows - 1) * pitch + (width - 1) * step + 1, unsigned(width * step + rows))[0];
+                    const size_t blocks = size_t((width + 7) / 8);
+                    std::vector<int32_t> f(blocks, 7), p(blocks, 7), direct(blocks, 7);
+                    fast(bytes.data(), pitch, rows, width, step, f.data());
+                    blockSumRowsPlain(bytes.data(), pitch, rows, width, step, p.data());
+                    for (int r = 0; r < rows; ++r)
+                        for (int x = 0; x < width; ++x) direct[size_t(x / 8)] += bytes[size_t(r * pitch + x * step)];
+                    EXPECT_EQ(p, direct) << width << " step " << step << " rows " << rows;
+                    EXPECT_EQ(f, p) << width << " step " << step << " rows " << rows;
+                }
     });
 }

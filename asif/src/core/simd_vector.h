@@ -53,6 +53,9 @@ inline Vec add32(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
 inline Vec mulPairs(Vec a, Vec b) { return _mm256_madd_epi16(a, b); }
 template <int N> inline Vec shiftRight32(Vec v) { return _mm256_srai_epi32(v, N); }
 inline Vec pack16(Vec lo, Vec hi) { return _mm256_packs_epi32(lo, hi); }
+inline Vec add64(Vec a, Vec b) { return _mm256_add_epi64(a, b); }
+// The sum of each 8 bytes, in the low bits of a 64-bit lane.
+inline Vec sumsOf8(Vec v) { return _mm256_sad_epu8(v, _mm256_setzero_si256()); }
 
 #elif defined(ASIF_VECTOR_SSE2)
 
@@ -89,6 +92,8 @@ inline Vec add32(Vec a, Vec b) { return _mm_add_epi32(a, b); }
 inline Vec mulPairs(Vec a, Vec b) { return _mm_madd_epi16(a, b); }
 template <int N> inline Vec shiftRight32(Vec v) { return _mm_srai_epi32(v, N); }
 inline Vec pack16(Vec lo, Vec hi) { return _mm_packs_epi32(lo, hi); }
+inline Vec add64(Vec a, Vec b) { return _mm_add_epi64(a, b); }
+inline Vec sumsOf8(Vec v) { return _mm_sad_epu8(v, _mm_setzero_si128()); }
 
 #else
 #error "define ASIF_VECTOR_AVX2 or ASIF_VECTOR_SSE2 before including simd_vector.h"
@@ -102,6 +107,16 @@ inline Vec nonZero8(Vec v) { return xorBits(eq8(v, zero()), allOnes()); }
 inline Vec above8(Vec v, Vec limit) { return nonZero8(subSat8(v, limit)); }
 // a where the mask is set, b elsewhere.
 inline Vec select(Vec mask, Vec a, Vec b) { return orBits(andBits(mask, a), andNot(mask, b)); }
+// 0xFF in the last `count` (0..kBytes) lanes: what a row's last, overlapping step adds.
+inline Vec lastLanes(int count)
+{
+    static const uint8_t ramp[64] = {0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+                                     0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+                                     0,   0,   0,   0,   0,   0,   255, 255, 255, 255, 255, 255, 255,
+                                     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    return load(ramp + 32 - kBytes + count);
+}
 
 } // namespace
 } // namespace asif::simd

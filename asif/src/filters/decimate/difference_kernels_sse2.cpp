@@ -31,6 +31,14 @@ void sadRowCells(const uint8_t* a, const uint8_t* b, int width, int cellBytes, B
             }
             *cell += uint64_t(_mm_cvtsi128_si64(acc)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
         }
+        // The last, partial cell takes every column left.
+        uint64_t* last = cells + x / cellBytes;
+        for (; x + 16 <= width; x += 16) {
+            __m128i va = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)), keep);
+            __m128i vb = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)), keep);
+            __m128i sad = _mm_sad_epu8(va, vb);
+            *last += uint64_t(_mm_cvtsi128_si64(sad)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sad, sad)));
+        }
     } else {
         const int halvesPerCell = cellBytes / 8;
         int half = 0;

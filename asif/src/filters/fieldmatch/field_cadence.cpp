@@ -16,6 +16,7 @@ constexpr int64_t kStandOutNum = 5, kStandOutDen = 4;
 // Fields are compared by the sums of blocks of kBlock x kBlock samples: grain
 // and the coding noise on it average out, while the picture's changes stay.
 constexpr int kBlock = 8;
+static_assert(kBlock == 8, "the block sum kernels add blocks of 8 samples");
 // A field that changes more than this many times the median change of the
 // window starts a new scene.
 constexpr int64_t kCutFactor = 4;
@@ -33,13 +34,15 @@ const std::vector<int32_t>& FieldCadence::blockSumsOf(int f)
     const int width = frame->rowSize(0) / step, rows = frame->height(0);
     const int across = (width + kBlock - 1) / kBlock, down = ((rows + 1) / 2 + kBlock - 1) / kBlock;
     std::vector<int32_t> sums(size_t(2) * size_t(across) * size_t(down), 0);
-    for (int y = 0; y < rows; ++y) {
-        const uint8_t* row = frame->read(0) + ptrdiff_t(y) * frame->pitch(0);
-        int32_t* out = sums.data() + (size_t(y & 1) * size_t(down) + size_t((y >> 1) / kBlock)) * size_t(across);
-        for (int bx = 0; bx < across; ++bx) {
-            int32_t sum = 0;
-            for (int x = bx * kBlock, end = std::min(x + kBlock, width); x < end; ++x) sum += row[x * step];
-            out[bx] += sum;
+    const ptrdiff_t pitch = frame->pitch(0);
+    for (int field = 0; field < 2; ++field) {
+        const int fieldRows = (rows - field + 1) / 2;
+        for (int by = 0; by < down; ++by) {
+            const uint8_t* first = frame->read(0) + (ptrdiff_t(field) + ptrdiff_t(2) * by * kBlock) * pitch;
+            const int blockRows = std::min(kBlock, fieldRows - by * kBlock);
+            if (blockRows <= 0) continue;
+            blockSumRows_(first, 2 * pitch, blockRows, width, step,
+                          sums.data() + (size_t(field) * size_t(down) + size_t(by)) * size_t(across));
         }
     }
     return blockSums_.emplace(f, std::move(sums)).first->second;

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/clip.h"
+#include "filters/fieldmatch/block_sum_kernels.h"
 
 #include <cstdint>
 #include <map>
@@ -53,6 +54,7 @@ private:
 
     ClipPtr clip_;
     bool tff_;
+    BlockSumRows blockSumRows_ = bestBlockSumRows();
     std::map<int, Changes> changes_;
     std::map<int, std::vector<int32_t>> blockSums_;
 };

@@ -38,6 +38,16 @@ ASIF_AVX2 inline int64_t sum64(__m256i acc)
     return _mm_cvtsi128_si64(s) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s));
 }
 
+// 0xFF in the last `count` of 32 lanes: the columns a row's overlapping last step adds.
+ASIF_AVX2 inline __m256i lastLanes(int count)
+{
+    static const uint8_t ramp[64] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    return load(ramp + count);
+}
+
 ASIF_AVX2 DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, const uint8_t* t2, const uint8_t* b3,
                                     const uint8_t* t4, const uint8_t* mask, uint16_t* combCount, int width, int twiceNt)
 {
@@ -45,11 +55,13 @@ ASIF_AVX2 DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, 
     const __m256i limit = _mm256_set1_epi16(int16_t(twiceNt < 32767 ? twiceNt : 32767));
     const __m256i ones16 = _mm256_set1_epi16(1);
     const __m256i four = _mm256_set1_epi8(4);
+    if (width < 32)
+        return telecideSampleRowPlain(t0, b1, t2, b3, t4, mask, combCount, width, twiceNt);
     __m256i acc = zero, accAll = zero;
-    int x = 0;
-    for (; x + 32 <= width; x += 32) {
+    // Lanes outside `keep` add nothing, to the sums or the counts (see combRow).
+    auto step = [&](int x, __m256i keep) ASIF_AVX2 {
         __m256i vt0 = load(t0 + x), vb1 = load(b1 + x), vt2 = load(t2 + x), vb3 = load(b3 + x), vt4 = load(t4 + x);
-        __m256i m = load(mask + x);
+        __m256i m = _mm256_and_si256(load(mask + x), keep);
         for (int half = 0; half < 2; ++half) {
             auto widen = [&](__m256i v) ASIF_AVX2 {
                 return half ? _mm256_unpackhi_epi8(v, zero) : _mm256_unpacklo_epi8(v, zero);
@@ -75,17 +87,16 @@ ASIF_AVX2 DeviationSums telecideSampleRow(const uint8_t* t0, const uint8_t* b1, 
             _mm256_storeu_si256(dst, _mm256_add_epi16(_mm256_loadu_si256(dst), lo));
             _mm256_storeu_si256(dst + 1, _mm256_add_epi16(_mm256_loadu_si256(dst + 1), hi));
         }
-    }
-    DeviationSums sum{sum32(acc), sum32(accAll)};
-    if (x < width)
-        sum += telecideSampleRowPlain(t0 + x, b1 + x, t2 + x, b3 + x, t4 + x, mask + x,
-                                            combCount ? combCount + x : nullptr, width - x, twiceNt);
-    return sum;
+    };
+    const int whole = width & ~31;
+    for (int x = 0; x < whole; x += 32) step(x, _mm256_set1_epi8(-1));
+    if (whole < width) step(width - 32, lastLanes(width - whole));
+    return {sum32(acc), sum32(accAll)};
 }
 
 // Rows of at least 32 columns end with one step over their last 32 columns,
 // overlapping the step before: combRow writes the same values again there,
-// deviationRow leaves the columns counted already out of its sums.
+// telecideSampleRow and deviationRow leave the columns counted already out.
 ASIF_AVX2 bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                        uint8_t* out, int width, int metric, int cthresh)
 {
@@ -143,16 +154,6 @@ ASIF_AVX2 bool combRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, con
     return !_mm256_testz_si256(any, any);
 }
 
-// 0xFF in the last `count` of 32 lanes: the columns a row's overlapping last step adds.
-ASIF_AVX2 inline __m256i lastLanes(int count)
-{
-    static const uint8_t ramp[64] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-                                     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-    return load(ramp + count);
-}
-
 ASIF_AVX2 DeviationSums deviationRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, const uint8_t* e,
                                const uint8_t* mask, int width, bool threeTap, int floor)
 {
@@ -197,11 +198,36 @@ ASIF_AVX2 DeviationSums deviationRow(const uint8_t* a, const uint8_t* b, const u
     return {sum32(acc), sum32(accAll)};
 }
 
+// psadbw sums each 8 columns, which lie in one cell when cells are whole 8s.
+ASIF_AVX2 void coherentCells(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask,
+                             int width, int cellBytes, uint32_t* cells)
+{
+    if (cellBytes % 8 != 0 || width < 32) {
+        coherentCellsPlain(above, mid, below, mask, width, cellBytes, cells);
+        return;
+    }
+    auto step = [&](int x, __m256i keep) ASIF_AVX2 {
+        __m256i v = _mm256_and_si256(_mm256_and_si256(load(mid + x), _mm256_and_si256(load(above + x), load(below + x))),
+                                     _mm256_and_si256(load(mask + x), keep));
+        alignas(32) uint64_t parts[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(parts), _mm256_sad_epu8(v, _mm256_setzero_si256()));
+        for (int k = 0; k < 4; ++k) cells[(x + 8 * k) / cellBytes] += uint32_t(parts[k]);
+    };
+    int x = 0;
+    for (; x + 32 <= width; x += 32) step(x, _mm256_set1_epi8(-1));
+    if (x == width) return;
+    if (width % 8 == 0) {
+        step(width - 32, lastLanes(width - x)); // overlapping, on 8-column bounds
+        return;
+    }
+    for (; x < width; ++x) cells[x / cellBytes] += uint32_t(mid[x] & above[x] & below[x] & mask[x]);
+}
+
 } // namespace
 
 const FieldKernels* avx2FieldKernels()
 {
-    static const FieldKernels kernels{telecideSampleRow, combRow, deviationRow, nullptr};
+    static const FieldKernels kernels{telecideSampleRow, combRow, deviationRow, coherentCells};
     return &kernels;
 }
 
