@@ -104,49 +104,6 @@ size_t Frame::byteSize() const { return bufferBytes(pitch_, rows_, planeCount_);
 
 Frame::~Frame() { bufferPool().give(buffer_, bufferBytes(pitch_, rows_, planeCount_)); }
 
-int Frame::index(int plane) const
-{
-    switch (plane & ~PLANAR_ALIGNED) {
-    case 0:
-    case PLANAR_Y: return 0;
-    case PLANAR_U: return planeCount_ == 3 ? 1 : -1;
-    case PLANAR_V: return planeCount_ == 3 ? 2 : -1;
-    default: return -1;
-    }
-}
-
-int Frame::pitch(int plane) const
-{
-    int i = index(plane);
-    return i < 0 ? 0 : pitch_[i];
-}
-
-int Frame::rowSize(int plane) const
-{
-    int i = index(plane);
-    if (i < 0) return 0;
-    if (plane & PLANAR_ALIGNED) return (rowSize_[i] + 15) / 16 * 16;
-    return rowSize_[i];
-}
-
-int Frame::height(int plane) const
-{
-    int i = index(plane);
-    return i < 0 ? 0 : rows_[i];
-}
-
-const uint8_t* Frame::read(int plane) const
-{
-    int i = index(plane);
-    return i < 0 ? nullptr : data_[i];
-}
-
-uint8_t* Frame::write(int plane)
-{
-    int i = index(plane);
-    return i < 0 ? nullptr : data_[i];
-}
-
 FramePtr newFrame(const VideoInfo& vi) { return std::make_shared<Frame>(vi.width, vi.height, vi.pixel_type); }
 
 FramePtr newFrame(int width, int height, int32_t pixelType) { return std::make_shared<Frame>(width, height, pixelType); }

@@ -25,11 +25,33 @@ public:
 
     // plane: 0 or PLANAR_Y (luma or the only plane), PLANAR_U, PLANAR_V;
     // PLANAR_ALIGNED may be added. Interleaved frames answer 0 for U and V.
-    int pitch(int plane = 0) const;
-    int rowSize(int plane = 0) const;
-    int height(int plane) const;
-    const uint8_t* read(int plane = 0) const;
-    uint8_t* write(int plane = 0);
+    // (Inline: the field filters ask for rows by the hundred per frame.)
+    int pitch(int plane = 0) const
+    {
+        const int i = index(plane);
+        return i < 0 ? 0 : pitch_[i];
+    }
+    int rowSize(int plane = 0) const
+    {
+        const int i = index(plane);
+        if (i < 0) return 0;
+        return (plane & PLANAR_ALIGNED) ? (rowSize_[i] + 15) / 16 * 16 : rowSize_[i];
+    }
+    int height(int plane) const
+    {
+        const int i = index(plane);
+        return i < 0 ? 0 : rows_[i];
+    }
+    const uint8_t* read(int plane = 0) const
+    {
+        const int i = index(plane);
+        return i < 0 ? nullptr : data_[i];
+    }
+    uint8_t* write(int plane = 0)
+    {
+        const int i = index(plane);
+        return i < 0 ? nullptr : data_[i];
+    }
 
     // Number of planes (1 or 3) and the plane code of index i (0..2).
     int planeCount() const { return planeCount_; }
@@ -38,7 +60,16 @@ public:
     static int planeCode(int index) { return index == 0 ? PLANAR_Y : index == 1 ? PLANAR_U : PLANAR_V; }
 
 private:
-    int index(int plane) const; // -1 when the frame has no such plane
+    int index(int plane) const // -1 when the frame has no such plane
+    {
+        switch (plane & ~PLANAR_ALIGNED) {
+        case 0:
+        case PLANAR_Y: return 0;
+        case PLANAR_U: return planeCount_ == 3 ? 1 : -1;
+        case PLANAR_V: return planeCount_ == 3 ? 2 : -1;
+        default: return -1;
+        }
+    }
     int width_, height_;
     int32_t pixelType_;
     int planeCount_;

@@ -206,18 +206,37 @@ ASIF_AVX2 void coherentCells(const uint8_t* above, const uint8_t* mid, const uin
         coherentCellsPlain(above, mid, below, mask, width, cellBytes, cells);
         return;
     }
-    auto step = [&](int x, __m256i keep) ASIF_AVX2 {
+    auto sums = [&](int x, __m256i keep) ASIF_AVX2 {
         __m256i v = _mm256_and_si256(_mm256_and_si256(load(mid + x), _mm256_and_si256(load(above + x), load(below + x))),
                                      _mm256_and_si256(load(mask + x), keep));
-        alignas(32) uint64_t parts[4];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(parts), _mm256_sad_epu8(v, _mm256_setzero_si256()));
-        for (int k = 0; k < 4; ++k) cells[(x + 8 * k) / cellBytes] += uint32_t(parts[k]);
+        return _mm256_sad_epu8(v, _mm256_setzero_si256());
     };
-    int x = 0;
-    for (; x + 32 <= width; x += 32) step(x, _mm256_set1_epi8(-1));
+    alignas(32) uint64_t parts[4];
+    const int partsPerCell = cellBytes / 8;
+    int x = 0, part = 0; // 8-column parts of the cell done
+    uint32_t* cell = cells;
+    if (cellBytes == 8) { // TFM's default: four cells a step
+        const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+        for (; x + 32 <= width; x += 32) {
+            __m128i four = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(sums(x, _mm256_set1_epi8(-1)), evens));
+            __m128i* dst = reinterpret_cast<__m128i*>(cells + x / 8);
+            _mm_storeu_si128(dst, _mm_add_epi32(_mm_loadu_si128(dst), four));
+        }
+    }
+    for (; x + 32 <= width; x += 32) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(parts), sums(x, _mm256_set1_epi8(-1)));
+        for (uint64_t p : parts) {
+            *cell += uint32_t(p);
+            if (++part == partsPerCell) {
+                part = 0;
+                ++cell;
+            }
+        }
+    }
     if (x == width) return;
-    if (width % 8 == 0) {
-        step(width - 32, lastLanes(width - x)); // overlapping, on 8-column bounds
+    if (width % 8 == 0) { // one step over the last 32 columns, overlapping, on 8-column bounds
+        _mm256_store_si256(reinterpret_cast<__m256i*>(parts), sums(width - 32, lastLanes(width - x)));
+        for (int k = 0; k < 4; ++k) cells[(width - 32 + 8 * k) / cellBytes] += uint32_t(parts[k]);
         return;
     }
     for (; x < width; ++x) cells[x / cellBytes] += uint32_t(mid[x] & above[x] & below[x] & mask[x]);

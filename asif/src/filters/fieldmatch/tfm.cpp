@@ -146,8 +146,7 @@ void TFM::ensure(int n, Candidates& cands, const std::vector<Match>& wanted, int
         // Two bands per weave keep both threads busy whatever the number of weaves.
         std::vector<WeaveTester::Partial> parts(missing.size() * kBands);
         const std::function<void(int)> task = [&](int i) {
-            const WeaveKey& k = missing[size_t(i / kBands)];
-            parts[size_t(i)] = tester_.testBand(Weave{frames.at(k.first).get(), frames.at(k.second).get()}, i % kBands, kBands);
+            parts[size_t(i)] = testWeave(missing[size_t(i / kBands)], frames, i % kBands);
         };
         workers_.start(int(parts.size()), task);
         workers_.finishAfter([&] {
@@ -164,6 +163,17 @@ void TFM::ensure(int n, Candidates& cands, const std::vector<Match>& wanted, int
         cands[m].mic = r.mic;
         cands[m].known = true;
     }
+}
+
+WeaveTester::Partial TFM::testWeave(const WeaveKey& key, const std::map<int, FramePtr>& frames, int band) const
+{
+    // A candidate reads the fit of the field it does not keep. Every candidate
+    // whose weave this is belongs to one of its two frames.
+    WeaveTester::Fields fits{false, false};
+    for (int n : {key.first, key.second})
+        for (Match m : {P, C, N, B, U})
+            if (fieldsOf(m, n) == key) fits[((m == B || m == U) ? !keptTop_ : keptTop_) ? 1 : 0] = true;
+    return tester_.testBand(Weave{frames.at(key.first).get(), frames.at(key.second).get()}, band, kBands, fits);
 }
 
 void TFM::storeWeaves(const std::vector<WeaveKey>& keys, std::vector<WeaveTester::Partial>& parts)
@@ -345,8 +355,7 @@ FramePtr TFM::renderAndLookAhead(int n, Match m, bool isCombed)
             return;
         }
         i -= kBands;
-        const WeaveKey& k = ahead[size_t(i / kBands)];
-        parts[size_t(i)] = tester_.testBand(Weave{frames.at(k.first).get(), frames.at(k.second).get()}, i % kBands, kBands);
+        parts[size_t(i)] = testWeave(ahead[size_t(i / kBands)], frames, i % kBands);
     };
     workers_.start(kBands + int(parts.size()), task);
     // Decoding overlaps the workers: the frames the next frame's cadence needs, or else its look-ahead.

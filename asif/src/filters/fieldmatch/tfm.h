@@ -102,6 +102,9 @@ private:
     // first candidates there too, and meanwhile decodes frame n + 3 here.
     FramePtr renderAndLookAhead(int n, Match m, bool combed);
     void storeWeaves(const std::vector<WeaveKey>& keys, std::vector<WeaveTester::Partial>& parts);
+    // One band of the weave `key` of frames held in `frames`, measuring the fit
+    // of only the fields some candidate reads.
+    WeaveTester::Partial testWeave(const WeaveKey& key, const std::map<int, FramePtr>& frames, int band) const;
     void readInputFile();
     bool writeOutput(); // false when the file could not be written
 

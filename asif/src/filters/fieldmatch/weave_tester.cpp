@@ -42,7 +42,7 @@ WeaveTester::WeaveTester(const VideoInfo& vi, const Options& options) : o_(optio
     }
 }
 
-WeaveTester::Partial WeaveTester::testBand(const Weave& weave, int band, int bands) const
+WeaveTester::Partial WeaveTester::testBand(const Weave& weave, int band, int bands, Fields fits) const
 {
     Partial r;
     r.cells.assign(size_t(cols_) * size_t(rows_), 0);
@@ -91,7 +91,7 @@ WeaveTester::Partial WeaveTester::testBand(const Weave& weave, int band, int ban
         };
         if (job.comb) combAt(first - 1);
         for (int y = first; y < end; ++y) {
-            if (job.match) {
+            if (job.match && fits[size_t(y & 1)]) {
                 int lumaRow = y << pl.yShift;
                 bool excluded = o_.y0 != o_.y1 && lumaRow >= o_.y0 && lumaRow <= o_.y1;
                 if (!excluded) {
@@ -129,11 +129,15 @@ WeaveTester::Result WeaveTester::finish(const Partial& whole) const
     Result r;
     r.deviation = whole.deviation;
     r.fineDeviation = whole.fineDeviation;
+    // Windows of 2 x 2 cells; cells beyond the picture count 0.
     uint32_t worst = 0;
-    const auto& cells = whole.cells;
-    auto at = [&](int x, int y) { return x < cols_ && y < rows_ ? cells[size_t(y) * size_t(cols_) + size_t(x)] : 0u; };
-    for (int y = 0; y < rows_; ++y)
-        for (int x = 0; x < cols_; ++x) worst = std::max(worst, at(x, y) + at(x + 1, y) + at(x, y + 1) + at(x + 1, y + 1));
+    std::vector<uint32_t> pairs(size_t(cols_) + 1, 0); // a cell and the one below it
+    for (int y = 0; y < rows_; ++y) {
+        const uint32_t* cells = whole.cells.data() + size_t(y) * size_t(cols_);
+        const uint32_t* below = y + 1 < rows_ ? cells + cols_ : nullptr;
+        for (int x = 0; x < cols_; ++x) pairs[size_t(x)] = cells[x] + (below ? below[x] : 0u);
+        for (int x = 0; x < cols_; ++x) worst = std::max(worst, pairs[size_t(x)] + pairs[size_t(x) + 1]);
+    }
     r.mic = int(worst);
     return r;
 }

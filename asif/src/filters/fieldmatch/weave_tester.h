@@ -38,12 +38,15 @@ public:
 
     Result test(const Weave& weave) const { return finish(testBand(weave, 0, 1)); }
 
-    // The same split into horizontal bands that can be measured apart.
+    // The same split into horizontal bands that can be measured apart. Only
+    // the fields `fits` names (top 0, bottom 1) have their fit measured; the
+    // others' stays 0.
     struct Partial {
         std::vector<uint32_t> cells; // combed samples per cell (half a window each way)
         std::array<int64_t, 2> deviation{}, fineDeviation{};
     };
-    Partial testBand(const Weave& weave, int band, int bands) const;
+    using Fields = std::array<bool, 2>;
+    Partial testBand(const Weave& weave, int band, int bands, Fields fits = {true, true}) const;
     // Adds `part` into `sum` (cells of different bands do not overlap).
     static void merge(Partial& sum, const Partial& part);
     Result finish(const Partial& whole) const;
