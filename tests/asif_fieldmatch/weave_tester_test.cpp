@@ -47,3 +47,28 @@ TEST(WeaveTester, CountsCombedSamplesOfTheWorstWindow)
         EXPECT_EQ(tester.test(Weave{f0.get(), f0.get()}).mic, c.cthresh < 0 ? 256 : 0);
     }
 }
+
+TEST(WeaveTester, MeasuresTheFitOfOnlyTheFieldsAsked)
+{
+    // Two frames of different diagonal stripes: every weave of them fits badly in both fields and combs.
+    auto clip = makeClip(videoInfo(96, 48, CS_YV12, 2), [](int n, int plane, int x, int y) -> uint8_t {
+        return uint8_t(plane > 0 ? 128 + 9 * n : ((x + y * (n + 2)) * 37 + n * 90) % 256);
+    });
+    WeaveTester tester(clip->vi(), WeaveTester::Options{});
+    auto f0 = clip->getFrame(0), f1 = clip->getFrame(1);
+    const Weave weave{f0.get(), f1.get()};
+    const WeaveTester::Result both = tester.test(weave);
+    ASSERT_GT(both.deviation[0], 0);
+    ASSERT_GT(both.deviation[1], 0);
+    for (int field : {0, 1}) {
+        WeaveTester::Fields fits{field == 0, field == 1};
+        WeaveTester::Partial sum = tester.testBand(weave, 0, 2, fits);
+        WeaveTester::merge(sum, tester.testBand(weave, 1, 2, fits));
+        const WeaveTester::Result one = tester.finish(sum);
+        EXPECT_EQ(one.mic, both.mic);
+        EXPECT_EQ(one.deviation[size_t(field)], both.deviation[size_t(field)]) << field;
+        EXPECT_EQ(one.fineDeviation[size_t(field)], both.fineDeviation[size_t(field)]) << field;
+        EXPECT_EQ(one.deviation[size_t(1 - field)], 0) << field;
+        EXPECT_EQ(one.fineDeviation[size_t(1 - field)], 0) << field;
+    }
+}
