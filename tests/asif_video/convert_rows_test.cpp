@@ -1,9 +1,12 @@
 #include "core/environment.h"
+#include "filters/convert/conversion_kernels.h"
 #include "filters/convert/yv12_rgb32_rows.h"
+#include "instruction_levels.h"
 #include "test_clips.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -68,8 +71,9 @@ TEST(Yv12ToRgb32Rows, EveryKernelGivesThePlainKernelsBytes)
     }
 }
 
-// RGB32 rows come from the row kernels, RGB24 rows from the general 4:2:2 path:
-// both give the same colours, in both chroma layouts.
+// RGB32 rows mix the two 4:2:0 chroma rows in the row kernel, RGB24 rows are
+// made from 4:2:2 rows filtered first: both give the same colours, in both
+// chroma layouts.
 TEST(Yv12ToRgb32Rows, Rgb32AgreesWithRgb24)
 {
     std::mt19937 random(5);
@@ -92,4 +96,37 @@ TEST(Yv12ToRgb32Rows, Rgb32AgreesWithRgb24)
                     << "interlaced " << interlaced << ", row " << row << ", x " << x;
             }
     }
+}
+
+// Every level against the plain kernels, rows sized exactly, widths around the vector steps.
+TEST(ConversionKernels, FastVersionsMatchThePlainOnes)
+{
+    std::mt19937 random(3);
+    testing_support::forEveryInstructionSet([&] {
+        const ConversionKernels k = conversionKernels();
+        for (int count : {1, 7, 15, 16, 17, 31, 32, 33, 47, 64, 65, 360, 363}) {
+            std::vector<std::vector<uint8_t>> rows;
+            for (int t = 0; t < 4; ++t) rows.push_back(samples(random, count));
+            const uint8_t* rowPointers[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
+            struct Filter {
+                int taps, shift;
+                std::array<int, 4> weights;
+            };
+            // The siting filters, and ones only the plain code takes (negative, or adding up past 2^shift).
+            for (const Filter& f : {Filter{2, 3, {6, 2}}, Filter{2, 3, {7, 1}}, Filter{4, 3, {1, 3, 3, 1}},
+                                    Filter{4, 4, {3, 7, 5, 1}}, Filter{1, 1, {2}}, Filter{3, 2, {1, 2, 1}},
+                                    Filter{2, 3, {-1, 9}}, Filter{2, 3, {5, 5}}}) {
+                std::vector<uint8_t> fast(static_cast<size_t>(count)), plain(static_cast<size_t>(count));
+                k.verticalTaps(rowPointers, f.weights.data(), f.taps, f.shift, count, fast.data());
+                verticalTapsPlain(rowPointers, f.weights.data(), f.taps, f.shift, count, plain.data());
+                EXPECT_EQ(fast, plain) << "count " << count << ", taps " << f.taps << ", shift " << f.shift;
+            }
+            const std::vector<uint8_t> y = samples(random, 2 * count);
+            std::vector<uint8_t> fast(size_t(count) * 4), plain(size_t(count) * 4);
+            k.pack422(y.data(), rows[0].data(), rows[1].data(), count, fast.data());
+            pack422Plain(y.data(), rows[0].data(), rows[1].data(), count, plain.data());
+            EXPECT_EQ(fast, plain) << "count " << count;
+            EXPECT_EQ(std::vector<int>({plain[0], plain[1], plain[2], plain[3]}), std::vector<int>({y[0], rows[0][0], y[1], rows[1][0]}));
+        }
+    });
 }

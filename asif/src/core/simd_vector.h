@@ -56,6 +56,13 @@ inline Vec pack16(Vec lo, Vec hi) { return _mm256_packs_epi32(lo, hi); }
 inline Vec add64(Vec a, Vec b) { return _mm256_add_epi64(a, b); }
 // The sum of each 8 bytes, in the low bits of a 64-bit lane.
 inline Vec sumsOf8(Vec v) { return _mm256_sad_epu8(v, _mm256_setzero_si256()); }
+// a0 b0 a1 b1 ... in order across the whole vector: the first half of the pairs in low, the rest in high.
+inline void zip8(Vec a, Vec b, Vec& low, Vec& high)
+{
+    const Vec lo = _mm256_unpacklo_epi8(a, b), hi = _mm256_unpackhi_epi8(a, b);
+    low = _mm256_permute2x128_si256(lo, hi, 0x20);
+    high = _mm256_permute2x128_si256(lo, hi, 0x31);
+}
 
 #elif defined(ASIF_VECTOR_SSE2)
 
@@ -94,6 +101,11 @@ template <int N> inline Vec shiftRight32(Vec v) { return _mm_srai_epi32(v, N); }
 inline Vec pack16(Vec lo, Vec hi) { return _mm_packs_epi32(lo, hi); }
 inline Vec add64(Vec a, Vec b) { return _mm_add_epi64(a, b); }
 inline Vec sumsOf8(Vec v) { return _mm_sad_epu8(v, _mm_setzero_si128()); }
+inline void zip8(Vec a, Vec b, Vec& low, Vec& high)
+{
+    low = _mm_unpacklo_epi8(a, b);
+    high = _mm_unpackhi_epi8(a, b);
+}
 
 #else
 #error "define ASIF_VECTOR_AVX2 or ASIF_VECTOR_SSE2 before including simd_vector.h"

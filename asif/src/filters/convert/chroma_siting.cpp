@@ -1,15 +1,6 @@
-#pragma GCC optimize("O3") // hot loops: let the compiler vectorise them
-
 #include "filters/convert/chroma_siting.h"
 
 #include <algorithm>
-
-// clang cannot clone a function template for several targets; it builds one.
-#if defined(__clang__)
-#define TEMPLATE_CLONES
-#else
-#define TEMPLATE_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
 
 namespace asif {
 
@@ -61,51 +52,21 @@ VerticalTaps downsampleTaps(int chromaRow, int rows, bool interlaced)
     return t;
 }
 
-namespace {
-
-template <int Shift>
-TEMPLATE_CLONES void twoTaps(const uint8_t* __restrict a, const uint8_t* __restrict b, int wa, int wb, int count,
-             uint8_t* __restrict out)
-{
-    constexpr int round = 1 << (Shift - 1);
-    for (int i = 0; i < count; ++i) out[i] = uint8_t((a[i] * wa + b[i] * wb + round) >> Shift);
-}
-
-template <int Shift>
-TEMPLATE_CLONES void fourTaps(const uint8_t* __restrict r0, const uint8_t* __restrict r1, const uint8_t* __restrict r2,
-              const uint8_t* __restrict r3, const int w[4], int count, uint8_t* __restrict out)
-{
-    constexpr int round = 1 << (Shift - 1);
-    const int w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
-    for (int i = 0; i < count; ++i) out[i] = uint8_t((r0[i] * w0 + r1[i] * w1 + r2[i] * w2 + r3[i] * w3 + round) >> Shift);
-}
-
-} // namespace
-
 void applyVerticalTaps(const VerticalTaps& taps, const uint8_t* base, ptrdiff_t pitch, int step, int count,
-                       uint8_t* out)
+                       uint8_t* out, VerticalTapsRow row)
 {
-    const int shift = taps.shift;
     const uint8_t* rows[4];
     for (int i = 0; i < taps.count; ++i) rows[i] = base + taps.rows[i] * pitch;
-    if (step == 1 && taps.count == 2 && shift == 3) {
-        twoTaps<3>(rows[0], rows[1], taps.weights[0], taps.weights[1], count, out);
-        return;
-    }
-    if (step == 1 && taps.count == 4 && shift == 3) {
-        fourTaps<3>(rows[0], rows[1], rows[2], rows[3], taps.weights, count, out);
-        return;
-    }
-    if (step == 1 && taps.count == 4 && shift == 4) {
-        fourTaps<4>(rows[0], rows[1], rows[2], rows[3], taps.weights, count, out);
+    if (step == 1) {
+        row(rows, taps.weights, taps.count, taps.shift, count, out);
         return;
     }
     // Interleaved sources (YUY2 chroma).
-    const int round = 1 << (shift - 1);
+    const int round = 1 << (taps.shift - 1);
     for (int i = 0; i < count; ++i) {
         int sum = 0;
         for (int t = 0; t < taps.count; ++t) sum += rows[t][i * step] * taps.weights[t];
-        out[i] = uint8_t((sum + round) >> shift);
+        out[i] = uint8_t((sum + round) >> taps.shift);
     }
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "filters/convert/conversion_kernels.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -20,7 +22,8 @@ VerticalTaps upsampleTaps(int row, int chromaRows, bool interlaced);
 VerticalTaps downsampleTaps(int chromaRow, int rows, bool interlaced);
 
 // out[i] = filtered samples of the tap rows; a sample i sits at base + row * pitch + i * step.
+// Rows of adjacent samples (step 1) go through `row`.
 void applyVerticalTaps(const VerticalTaps& taps, const uint8_t* base, ptrdiff_t pitch, int step, int count,
-                       uint8_t* out);
+                       uint8_t* out, VerticalTapsRow row);
 
 } // namespace asif

@@ -24,14 +24,14 @@ protected:
         FramePtr out = pool_->get();
         const VideoInfo& from = child_->vi();
         if (isYV12(from)) {
-            if (isYUY2(vi_)) convertYV12ToYUY2(*in, *out, interlaced_);
-            else convertYV12ToRGB(*in, *out, interlaced_, matrix_, rgb32Row_);
+            if (isYUY2(vi_)) convertYV12ToYUY2(*in, *out, interlaced_, kernels_);
+            else convertYV12ToRGB(*in, *out, interlaced_, matrix_, kernels_);
         } else if (isYUY2(from)) {
-            if (isYV12(vi_)) convertYUY2ToYV12(*in, *out, interlaced_);
-            else convertYUY2ToRGB(*in, *out, matrix_);
+            if (isYV12(vi_)) convertYUY2ToYV12(*in, *out, interlaced_, kernels_);
+            else convertYUY2ToRGB(*in, *out, matrix_, kernels_);
         } else {
-            if (isYV12(vi_)) convertRGBToYV12(*in, *out, interlaced_, matrix_);
-            else if (isYUY2(vi_)) convertRGBToYUY2(*in, *out, matrix_);
+            if (isYV12(vi_)) convertRGBToYV12(*in, *out, interlaced_, matrix_, kernels_);
+            else if (isYUY2(vi_)) convertRGBToYUY2(*in, *out, matrix_, kernels_);
             else convertRGBToRGB(*in, *out);
         }
         return out;
@@ -40,7 +40,7 @@ protected:
 private:
     ColorMatrix matrix_;
     bool interlaced_;
-    Yv12ToRgb32Row rgb32Row_ = bestYv12ToRgb32Row();
+    ConversionKernels kernels_ = conversionKernels();
     std::shared_ptr<FramePool> pool_; // every output row is written
 };
 

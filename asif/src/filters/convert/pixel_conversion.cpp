@@ -17,69 +17,23 @@ inline uint8_t clampByte(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
 
 int rgbBytes(const Frame& f) { return (f.pixelType() & CS_BGR32) == CS_BGR32 ? 4 : 3; }
 
-inline int shiftClamp(int v)
-{
-    v >>= kMatrixShift;
-    return v < 0 ? 0 : v > 255 ? 255 : v;
-}
-
-// Working rows of one thread.
-struct RowScratch {
-    explicit RowScratch(int width) : u(size_t(width)), v(size_t(width)), pixels(size_t(width)) {}
-    std::vector<int> u, v;          // chroma at full width, centred on 0
-    std::vector<uint32_t> pixels;   // B, G, R, A in memory order
-};
-
 // One row of 4:2:2 samples (chroma cosited with even luma) to RGB, chroma
-// interpolated horizontally for odd pixels. Plain loops over arrays, so that
-// the compiler can vectorise them (with AVX2 where the processor has it).
-__attribute__((target_clones("avx2", "default"))) void row422ToRgb(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, uint8_t* out, int bpp,
-                 const ColorMatrix& matrix, RowScratch& scratch)
+// interpolated horizontally for odd pixels: the YV12 row kernel with both
+// chroma rows the same. RGB24 rows are made as RGB32 in `pixels` first.
+void row422ToRgb(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, uint8_t* out, int bpp,
+                 const ColorMatrix& matrix, Yv12ToRgb32Row rgb32Row, std::vector<uint8_t>& pixels)
 {
-    const int yOffset = matrix.yOffset, yToRgb = matrix.yToRgb, vToR = matrix.vToR, uToG = matrix.uToG,
-              vToG = matrix.vToG, uToB = matrix.uToB;
-    const int chromaWidth = width / 2;
-    int* cu = scratch.u.data();
-    int* cv = scratch.v.data();
-    for (int k = 0; k < chromaWidth; ++k) {
-        cu[2 * k] = u[k] - 128;
-        cv[2 * k] = v[k] - 128;
-    }
-    for (int k = 0; k + 1 < chromaWidth; ++k) {
-        cu[2 * k + 1] = ((u[k] + u[k + 1] + 1) >> 1) - 128;
-        cv[2 * k + 1] = ((v[k] + v[k + 1] + 1) >> 1) - 128;
-    }
-    cu[width - 1] = u[chromaWidth - 1] - 128;
-    cv[width - 1] = v[chromaWidth - 1] - 128;
-
-    uint32_t* pixels = scratch.pixels.data();
-    for (int x = 0; x < width; ++x) {
-        const int luma = (y[x] - yOffset) * yToRgb + kMatrixRound;
-        const uint32_t b = uint32_t(shiftClamp(luma + uToB * cu[x]));
-        const uint32_t g = uint32_t(shiftClamp(luma - uToG * cu[x] - vToG * cv[x]));
-        const uint32_t r = uint32_t(shiftClamp(luma + vToR * cv[x]));
-        pixels[x] = b | g << 8 | r << 16 | 0xFF000000u;
-    }
+    const Yv12RowSources sources{y, u, u, v, v, 8};
     if (bpp == 4) {
-        std::memcpy(out, pixels, size_t(width) * 4);
+        rgb32Row(sources, width, matrix, out);
         return;
     }
+    pixels.resize(size_t(width) * 4);
+    rgb32Row(sources, width, matrix, pixels.data());
     for (int x = 0; x < width; ++x) {
-        out[3 * x] = uint8_t(pixels[x]);
-        out[3 * x + 1] = uint8_t(pixels[x] >> 8);
-        out[3 * x + 2] = uint8_t(pixels[x] >> 16);
-    }
-}
-
-// Luma and 4:2:2 chroma rows into one YUY2 row (Y0 U Y1 V).
-__attribute__((target_clones("avx2", "default"))) void pack422(const uint8_t* __restrict y,
-                                                                const uint8_t* __restrict u,
-                                                                const uint8_t* __restrict v, int chromaWidth,
-                                                                uint8_t* __restrict out)
-{
-    for (int k = 0; k < chromaWidth; ++k) {
-        const uint32_t word = uint32_t(y[2 * k]) | uint32_t(u[k]) << 8 | uint32_t(y[2 * k + 1]) << 16 | uint32_t(v[k]) << 24;
-        std::memcpy(out + 4 * k, &word, 4);
+        out[3 * x] = pixels[size_t(4 * x)];
+        out[3 * x + 1] = pixels[size_t(4 * x + 1)];
+        out[3 * x + 2] = pixels[size_t(4 * x + 2)];
     }
 }
 
@@ -110,31 +64,31 @@ long long pixelsOf(const Frame& f) { return (long long)f.width() * f.height(); }
 
 } // namespace
 
-void convertYV12ToYUY2(const Frame& src, Frame& dst, bool interlaced)
+void convertYV12ToYUY2(const Frame& src, Frame& dst, bool interlaced, const ConversionKernels& k)
 {
     const int width = src.width(), height = src.height(), chromaWidth = width / 2, chromaRows = src.height(PLANAR_U);
     forEachRowBand(height, pixelsOf(src), 4, [&](int begin, int end) {
         std::vector<uint8_t> u(static_cast<size_t>(chromaWidth)), v(static_cast<size_t>(chromaWidth));
         for (int row = begin; row < end; ++row) {
             VerticalTaps taps = upsampleTaps(row, chromaRows, interlaced);
-            applyVerticalTaps(taps, src.read(PLANAR_U), src.pitch(PLANAR_U), 1, chromaWidth, u.data());
-            applyVerticalTaps(taps, src.read(PLANAR_V), src.pitch(PLANAR_V), 1, chromaWidth, v.data());
-            pack422(src.read(PLANAR_Y) + ptrdiff_t(row) * src.pitch(PLANAR_Y), u.data(), v.data(), chromaWidth,
+            applyVerticalTaps(taps, src.read(PLANAR_U), src.pitch(PLANAR_U), 1, chromaWidth, u.data(), k.verticalTaps);
+            applyVerticalTaps(taps, src.read(PLANAR_V), src.pitch(PLANAR_V), 1, chromaWidth, v.data(), k.verticalTaps);
+            k.pack422(src.read(PLANAR_Y) + ptrdiff_t(row) * src.pitch(PLANAR_Y), u.data(), v.data(), chromaWidth,
                     dst.write() + ptrdiff_t(row) * dst.pitch());
         }
     });
 }
 
-void convertYUY2ToYV12(const Frame& src, Frame& dst, bool interlaced)
+void convertYUY2ToYV12(const Frame& src, Frame& dst, bool interlaced, const ConversionKernels& k)
 {
     const int width = src.width(), height = src.height(), chromaWidth = width / 2;
     forEachRowBand(height / 2, pixelsOf(src), 2, [&](int begin, int end) {
         for (int c = begin; c < end; ++c) {
             VerticalTaps taps = downsampleTaps(c, height, interlaced);
             applyVerticalTaps(taps, src.read() + 1, src.pitch(), 4, chromaWidth,
-                              dst.write(PLANAR_U) + ptrdiff_t(c) * dst.pitch(PLANAR_U));
+                              dst.write(PLANAR_U) + ptrdiff_t(c) * dst.pitch(PLANAR_U), k.verticalTaps);
             applyVerticalTaps(taps, src.read() + 3, src.pitch(), 4, chromaWidth,
-                              dst.write(PLANAR_V) + ptrdiff_t(c) * dst.pitch(PLANAR_V));
+                              dst.write(PLANAR_V) + ptrdiff_t(c) * dst.pitch(PLANAR_V), k.verticalTaps);
             for (int row = 2 * c; row < 2 * c + 2; ++row) {
                 const uint8_t* in = src.read() + ptrdiff_t(row) * src.pitch();
                 uint8_t* y = dst.write(PLANAR_Y) + ptrdiff_t(row) * dst.pitch(PLANAR_Y);
@@ -144,7 +98,7 @@ void convertYUY2ToYV12(const Frame& src, Frame& dst, bool interlaced)
     });
 }
 
-void convertYV12ToRGB(const Frame& src, Frame& dst, bool interlaced, const ColorMatrix& m, Yv12ToRgb32Row rgb32Row)
+void convertYV12ToRGB(const Frame& src, Frame& dst, bool interlaced, const ColorMatrix& m, const ConversionKernels& k)
 {
     const int width = src.width(), height = src.height(), chromaWidth = width / 2, chromaRows = src.height(PLANAR_U);
     const int bpp = rgbBytes(dst);
@@ -159,31 +113,31 @@ void convertYV12ToRGB(const Frame& src, Frame& dst, bool interlaced, const Color
                                              u + taps.rows[0] * uPitch, u + taps.rows[1] * uPitch,
                                              v + taps.rows[0] * vPitch, v + taps.rows[1] * vPitch,
                                              taps.weights[0]};
-                rgb32Row(sources, width, m, dst.write() + ptrdiff_t(height - 1 - row) * dst.pitch());
+                k.rgb32Row(sources, width, m, dst.write() + ptrdiff_t(height - 1 - row) * dst.pitch());
             }
         });
         return;
     }
     forEachRowBand(height, pixelsOf(src), 4, [&](int begin, int end) {
         std::vector<uint8_t> u(static_cast<size_t>(chromaWidth)), v(static_cast<size_t>(chromaWidth));
-        RowScratch scratch(width);
+        std::vector<uint8_t> pixels;
         for (int row = begin; row < end; ++row) {
             VerticalTaps taps = upsampleTaps(row, chromaRows, interlaced);
-            applyVerticalTaps(taps, src.read(PLANAR_U), src.pitch(PLANAR_U), 1, chromaWidth, u.data());
-            applyVerticalTaps(taps, src.read(PLANAR_V), src.pitch(PLANAR_V), 1, chromaWidth, v.data());
+            applyVerticalTaps(taps, src.read(PLANAR_U), src.pitch(PLANAR_U), 1, chromaWidth, u.data(), k.verticalTaps);
+            applyVerticalTaps(taps, src.read(PLANAR_V), src.pitch(PLANAR_V), 1, chromaWidth, v.data(), k.verticalTaps);
             row422ToRgb(src.read(PLANAR_Y) + ptrdiff_t(row) * src.pitch(PLANAR_Y), u.data(), v.data(), width,
-                        dst.write() + ptrdiff_t(height - 1 - row) * dst.pitch(), bpp, m, scratch);
+                        dst.write() + ptrdiff_t(height - 1 - row) * dst.pitch(), bpp, m, k.rgb32Row, pixels);
         }
     });
 }
 
-void convertYUY2ToRGB(const Frame& src, Frame& dst, const ColorMatrix& m)
+void convertYUY2ToRGB(const Frame& src, Frame& dst, const ColorMatrix& m, const ConversionKernels& k)
 {
     const int width = src.width(), height = src.height(), chromaWidth = width / 2;
     const int bpp = rgbBytes(dst);
     forEachRowBand(height, pixelsOf(src), 1, [&](int begin, int end) {
         std::vector<uint8_t> y(static_cast<size_t>(width)), u(static_cast<size_t>(chromaWidth)), v(static_cast<size_t>(chromaWidth));
-        RowScratch scratch(width);
+        std::vector<uint8_t> pixels;
         for (int row = begin; row < end; ++row) {
             const uint8_t* in = src.read() + ptrdiff_t(row) * src.pitch();
             for (int k = 0; k < chromaWidth; ++k) {
@@ -193,12 +147,12 @@ void convertYUY2ToRGB(const Frame& src, Frame& dst, const ColorMatrix& m)
                 v[size_t(k)] = in[4 * k + 3];
             }
             row422ToRgb(y.data(), u.data(), v.data(), width, dst.write() + ptrdiff_t(height - 1 - row) * dst.pitch(),
-                        bpp, m, scratch);
+                        bpp, m, k.rgb32Row, pixels);
         }
     });
 }
 
-void convertRGBToYUY2(const Frame& src, Frame& dst, const ColorMatrix& m)
+void convertRGBToYUY2(const Frame& src, Frame& dst, const ColorMatrix& m, const ConversionKernels& k)
 {
     const int width = src.width(), height = src.height(), chromaWidth = width / 2;
     const int bpp = rgbBytes(src);
@@ -208,12 +162,12 @@ void convertRGBToYUY2(const Frame& src, Frame& dst, const ColorMatrix& m)
         for (int row = begin; row < end; ++row) {
             rgbRowTo422(src.read() + ptrdiff_t(height - 1 - row) * src.pitch(), bpp, width, y.data(), u.data(),
                         v.data(), m, u444, v444);
-            pack422(y.data(), u.data(), v.data(), chromaWidth, dst.write() + ptrdiff_t(row) * dst.pitch());
+            k.pack422(y.data(), u.data(), v.data(), chromaWidth, dst.write() + ptrdiff_t(row) * dst.pitch());
         }
     });
 }
 
-void convertRGBToYV12(const Frame& src, Frame& dst, bool interlaced, const ColorMatrix& m)
+void convertRGBToYV12(const Frame& src, Frame& dst, bool interlaced, const ColorMatrix& m, const ConversionKernels& k)
 {
     const int width = src.width(), height = src.height(), chromaWidth = width / 2;
     const int bpp = rgbBytes(src);
@@ -232,9 +186,9 @@ void convertRGBToYV12(const Frame& src, Frame& dst, bool interlaced, const Color
         for (int c = begin; c < end; ++c) {
             VerticalTaps taps = downsampleTaps(c, height, interlaced);
             applyVerticalTaps(taps, u422.data(), chromaWidth, 1, chromaWidth,
-                              dst.write(PLANAR_U) + ptrdiff_t(c) * dst.pitch(PLANAR_U));
+                              dst.write(PLANAR_U) + ptrdiff_t(c) * dst.pitch(PLANAR_U), k.verticalTaps);
             applyVerticalTaps(taps, v422.data(), chromaWidth, 1, chromaWidth,
-                              dst.write(PLANAR_V) + ptrdiff_t(c) * dst.pitch(PLANAR_V));
+                              dst.write(PLANAR_V) + ptrdiff_t(c) * dst.pitch(PLANAR_V), k.verticalTaps);
         }
     });
 }
