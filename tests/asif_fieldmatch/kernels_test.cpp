@@ -82,7 +82,7 @@ TEST(DifferenceKernels, FastSadMatchesThePlainOne)
 {
     forEveryInstructionSet([] {
         const DifferenceKernels k = differenceKernels();
-        for (int width : {8, 17, 48, 64, 80, 720, 1440, 1443}) {
+        for (int width : {8, 17, 48, 56, 64, 80, 360, 720, 1440, 1443}) {
             auto r = randomRows(2, width, unsigned(width) + 3);
             for (int cell : {1, 8, 16, 24, 32, 64})
                 for (ByteSelection sel : {ByteSelection::All, ByteSelection::Even, ByteSelection::Odd}) {
