@@ -53,11 +53,8 @@ AccurateFrameReader::AccurateFrameReader(FFMS_VideoSource* video, bool seekingAl
     }
     // The start of the file is always a safe place to decode from.
     if (keyFrames_.empty() || keyFrames_.front() != 0) keyFrames_.insert(keyFrames_.begin(), 0);
-    if (!seekingAllowed) {
-        strategy_ = Strategy::Linear;
-        return;
-    }
-    calibrate();
+    if (!seekingAllowed) strategy_ = Strategy::Linear;
+    calibrated_ = !seekingAllowed;
 }
 
 // Every byte the caller copies out of the frame.
@@ -108,6 +105,11 @@ int AccurateFrameReader::preRollStart(int n) const
 
 const FFMS_Frame* AccurateFrameReader::get(int n, FFMS_ErrorInfo* err)
 {
+    // The next frame, or the same again, is read the same way whatever the measurement finds.
+    if (!calibrated_ && n != position_ + 1 && n != position_) {
+        calibrated_ = true;
+        calibrate();
+    }
     const bool ffmsNear = position_ >= 0 && n >= position_ && n - position_ <= kStepAhead;
     if (!jumpsCalibrated_ && position_ >= 0 && !ffmsNear) {
         // At the first far jump, so that opening and reading in order cost nothing more.

@@ -17,7 +17,8 @@ namespace asif {
 // such a seek they come out as copies of the key picture, and in some program
 // streams the frame numbering stays shifted for the rest of the GOP. The
 // reader measures this once at the start of the file against plain linear
-// decoding, then:
+// decoding, at the first request that is not the next frame (reading in order
+// needs none of it), then:
 //  - seeks directly when the file shows no such fault (no extra cost);
 //  - for targets just after a key frame, seeks into the previous GOP and
 //    decodes forward ("pre-roll"), which reaches them correctly;
@@ -47,7 +48,7 @@ public:
     // The frame whose time stamp is closest to `seconds` (for fixed-rate output).
     int frameAtTime(double seconds) const;
 
-    Strategy strategy() const { return strategy_; }
+    Strategy strategy() const { return strategy_; } // known after the first request out of order
     int preRollWindow() const { return window_; }
     // True when far jumps skip the frames the target does not need (known after the first far jump).
     bool decodesJumps() const { return jumper_ != nullptr; }
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<JumpDecoder> jumper_;
     int jumperWidth_ = 0, jumperHeight_ = 0, jumperFormat_ = -1; // what its frames must look like
     std::vector<uint64_t> linearPictures_; // pictures of the calibration's linear pass, until used
+    bool calibrated_ = false;      // the strategy measured (or none needed)
     bool jumpsCalibrated_ = false;
     int frameCount_ = 0;
     std::vector<int> keyFrames_;      // ascending, as FFMS2 marks them
