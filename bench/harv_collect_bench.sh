@@ -34,12 +34,9 @@ for i in $(seq 1 "$videos"); do
     list+=("$work/v$i/video.m2v")
 done
 
-seconds() { # command...; wall time in seconds
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc -l
+seconds() { # command...; wall time in seconds (its processor time, user + system, goes to $work/cpu)
+    /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" >/dev/null 2>&1
+    awk '{ print $2 + $3 > "'"$work/cpu"'"; print $1 }' "$work/time"
 }
 projects() { # the projects the last collection wrote, one checksum each
     find "$work"/v* -name '*.vpj' -type f | sort | xargs -r sha256sum | awk '{print $1}'
@@ -55,12 +52,12 @@ collect() { # jobs plugins; leaves the projects' checksums in $work/jobs<jobs>
 total=$((frames * videos))
 echo "queue: $videos videos x $frames frames 720x480 telecined MPEG-2, $(nproc) cores"
 decode=$(seconds bash -c "for v in ${list[*]}; do ffmpeg -nostdin -v error -threads 1 -i \$v -f null -; done")
-printf '%-40s %7.2f s %8.1f fps\n' "ffmpeg decode, one thread, in turn" "$decode" "$(echo "$total / $decode" | bc -l)"
+printf '%-40s %7.2f s %8.1f fps   CPU %7.2f s\n' "ffmpeg decode, one thread, in turn" "$decode" "$(echo "$total / $decode" | bc -l)" "$(cat "$work/cpu")"
 for plugins in Telecide,Decimate TFM,TDecimate; do
     one=$(collect 1 "$plugins")
-    printf '%-40s %7.2f s %8.1f fps\n' "collect $plugins, --jobs 1" "$one" "$(echo "$total / $one" | bc -l)"
+    printf '%-40s %7.2f s %8.1f fps   CPU %7.2f s\n' "collect $plugins, --jobs 1" "$one" "$(echo "$total / $one" | bc -l)" "$(cat "$work/cpu")"
     two=$(collect 2 "$plugins")
-    printf '%-40s %7.2f s %8.1f fps\n' "collect $plugins, --jobs 2" "$two" "$(echo "$total / $two" | bc -l)"
+    printf '%-40s %7.2f s %8.1f fps   CPU %7.2f s\n' "collect $plugins, --jobs 2" "$two" "$(echo "$total / $two" | bc -l)" "$(cat "$work/cpu")"
     printf '%-40s %7.2f\n' "speed-up of two jobs at once" "$(echo "$one / $two" | bc -l)"
     if [ -s "$work/jobs1" ] && cmp -s "$work/jobs1" "$work/jobs2"; then same=yes; else same=NO; fi
     printf '%-40s %7s\n' "same projects with one and two jobs" "$same"
