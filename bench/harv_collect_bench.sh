@@ -3,7 +3,8 @@
 # run: a queue collected with the default plugins (Telecide + Decimate, which
 # read debug lines) and one with TFM + TDecimate, each with one job at a time
 # and with two at once (the two-core goal), and ffmpeg decoding the same files
-# as the floor. The projects of one and two jobs at once must be the same bytes.
+# as the floor, each with its processor time (user + system). The projects of
+# one and two jobs at once must be the same bytes.
 #   bench/harv_collect_bench.sh [build-dir] [frames] [videos] [data-dir]
 # frames per video (8991: five minutes); the videos are made in data-dir and
 # kept there for the next run (default: a temporary directory).
