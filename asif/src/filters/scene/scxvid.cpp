@@ -1,5 +1,7 @@
 #include "filters/scene/scxvid.h"
 
+#include "filters/scene/block_means.h"
+
 #include "core/error.h"
 #include "core/video_info.h"
 
@@ -42,45 +44,6 @@ void timeBase(const VideoInfo& vi, int& increment, int& base)
 // Frames waiting for the encoder: enough to ride over uneven frame times.
 constexpr size_t kQueueDepth = 8;
 
-// Each 2x2 block of a plane of `bpp`-byte pixels set to its mean; an odd
-// last column or row is averaged along its length only.
-void blockMeans(const uint8_t* src, int pitch, int width, int height, int bpp, uint8_t* dst)
-{
-    const int rowBytes = width * bpp, pairBytes = (width & ~1) * bpp;
-    for (int y = 0; y < height; y += 2) {
-        const uint8_t* r0 = src + ptrdiff_t(y) * pitch;
-        const uint8_t* r1 = y + 1 < height ? r0 + pitch : r0;
-        uint8_t* o0 = dst + ptrdiff_t(y) * rowBytes;
-        uint8_t* o1 = y + 1 < height ? o0 + rowBytes : o0;
-        for (int x = 0; x < pairBytes; x += 2 * bpp)
-            for (int k = x; k < x + bpp; ++k) {
-                const uint8_t mean = uint8_t((r0[k] + r0[k + bpp] + r1[k] + r1[k + bpp] + 2) >> 2);
-                o0[k] = o0[k + bpp] = o1[k] = o1[k + bpp] = mean;
-            }
-        for (int k = pairBytes; k < rowBytes; ++k) o0[k] = o1[k] = uint8_t((r0[k] + r1[k] + 1) >> 1);
-    }
-}
-
-// The same for YUY2: a pixel pair shares its chroma, which is averaged over
-// the two rows.
-void blockMeansYUY2(const uint8_t* src, int pitch, int width, int height, uint8_t* dst)
-{
-    const int rowBytes = width * 2;
-    for (int y = 0; y < height; y += 2) {
-        const uint8_t* r0 = src + ptrdiff_t(y) * pitch;
-        const uint8_t* r1 = r0 + pitch;
-        uint8_t* o0 = dst + ptrdiff_t(y) * rowBytes;
-        uint8_t* o1 = o0 + rowBytes;
-        for (int x = 0; x < rowBytes; x += 4) {
-            const uint8_t luma = uint8_t((r0[x] + r0[x + 2] + r1[x] + r1[x + 2] + 2) >> 2);
-            const uint8_t u = uint8_t((r0[x + 1] + r1[x + 1] + 1) >> 1), v = uint8_t((r0[x + 3] + r1[x + 3] + 1) >> 1);
-            o0[x] = o0[x + 2] = o1[x] = o1[x + 2] = luma;
-            o0[x + 1] = o1[x + 1] = u;
-            o0[x + 3] = o1[x + 3] = v;
-        }
-    }
-}
-
 } // namespace
 
 SCXvidClip::SCXvidClip(ClipPtr child, std::string logPath, bool smooth)
@@ -118,7 +81,7 @@ SCXvidClip::SCXvidClip(ClipPtr child, std::string logPath, bool smooth)
     encoder_ = create.handle;
     const size_t pixels = size_t(vi_.width) * size_t(vi_.height);
     bitstream_.resize(pixels * 4 + 4096);
-    if (smooth_) smoothed_.resize(isYV12(vi_) ? pixels * 3 / 2 : pixels * size_t(bytesPerPixel(vi_)));
+    if (smooth_) smoothed_.resize(isYV12(vi_) ? pixels : pixels * size_t(bytesPerPixel(vi_)));
     if (vi_.num_frames <= 0) finish();
     else worker_ = std::thread([this] { encodeLoop(); });
 }
@@ -184,8 +147,10 @@ void SCXvidClip::encode(const Frame& f, int n)
     xvid_enc_frame_t frame{};
     frame.version = XVID_VERSION;
     // The fastest search: the encoder picks the frame type in its own
-    // analysis before the search, so the scene cuts are the same.
-    frame.vop_flags = 0;
+    // analysis of the luma, so the scene cuts are the same with chroma left
+    // uncoded. The quantizer stays the first-pass plugin's (2): the frame
+    // types depend on how closely the previous frame is rebuilt.
+    frame.vop_flags = XVID_VOP_GREYSCALE;
     frame.motion = 0;
     frame.type = XVID_TYPE_AUTO;
     frame.quant = 0; // chosen by the first-pass plugin
@@ -194,18 +159,15 @@ void SCXvidClip::encode(const Frame& f, int n)
     if (isYV12(vi_)) {
         frame.input.csp = XVID_CSP_PLANAR;
         const int planes[3] = {PLANAR_Y, PLANAR_U, PLANAR_V};
-        uint8_t* out = smoothed_.data();
         for (int i = 0; i < 3; ++i) {
-            const int p = planes[i], width = i ? vi_.width / 2 : vi_.width, height = i ? vi_.height / 2 : vi_.height;
-            if (smooth_) {
-                blockMeans(f.read(p), f.pitch(p), width, height, 1, out);
-                frame.input.plane[i] = out;
-                frame.input.stride[i] = width;
-                out += size_t(width) * size_t(height);
-            } else {
-                frame.input.plane[i] = const_cast<uint8_t*>(f.read(p));
-                frame.input.stride[i] = f.pitch(p);
-            }
+            frame.input.plane[i] = const_cast<uint8_t*>(f.read(planes[i]));
+            frame.input.stride[i] = f.pitch(planes[i]);
+        }
+        // Only the luma is encoded.
+        if (smooth_) {
+            blockMeansOfBytes(f.read(PLANAR_Y), f.pitch(PLANAR_Y), vi_.width, vi_.height, meanRows_, smoothed_.data());
+            frame.input.plane[0] = smoothed_.data();
+            frame.input.stride[0] = vi_.width;
         }
     } else {
         // RGB rows are stored bottom-up.
@@ -223,10 +185,10 @@ void SCXvidClip::encode(const Frame& f, int n)
     }
     xvid_enc_stats_t stats{};
     stats.version = XVID_VERSION;
-    int result = xvid_encore(encoder_, XVID_ENC_ENCODE, &frame, &stats);
-    // The first-pass plugin writes through its own stream: flush it with every frame.
-    std::fflush(nullptr);
-    if (result < 0) throw AsifError("SCXvid: the Xvid encoder failed on frame " + std::to_string(n));
+    // The first-pass plugin writes the log through its own stream, which the
+    // encoder's destruction flushes and closes.
+    if (xvid_encore(encoder_, XVID_ENC_ENCODE, &frame, &stats) < 0)
+        throw AsifError("SCXvid: the Xvid encoder failed on frame " + std::to_string(n));
 }
 
 FramePtr SCXvidClip::frame(int n)

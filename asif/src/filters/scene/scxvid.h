@@ -1,5 +1,6 @@
 #pragma once
 #include "core/clip.h"
+#include "filters/scene/block_means.h"
 
 #include <condition_variable>
 #include <deque>
@@ -14,12 +15,13 @@ namespace asif {
 // first (analysis) pass over its frames in order from 0, which writes the
 // two-pass statistics log at `logPath`. Scene changes become intra frames
 // ("i" lines). Requests ahead of the next frame queue the frames in between;
-// earlier frames are served without touching the log.
+// earlier frames are served without touching the log. Only the luma is
+// encoded (greyscale), so the log's size columns count luma alone.
 //
 // The encoder runs on its own thread, a few frames behind the requests, so
 // that it overlaps with decoding and with the filters after it. The log is
-// flushed after every frame and is complete and closed after the last frame
-// has been delivered or on destruction.
+// complete and closed after the last frame has been delivered or on
+// destruction; before that it may lag behind the encoded frames.
 //
 // `smooth` (on by default) gives the encoder each 2x2 block as its mean:
 // film grain, which the encoder cannot predict from the previous frame,
@@ -49,6 +51,7 @@ private:
     int nextFrame_ = 0;
     std::vector<uint8_t> bitstream_;
     std::vector<uint8_t> smoothed_; // the block means handed to the encoder
+    BlockMeanRows meanRows_ = bestBlockMeanRows();
 
     std::thread worker_;
     std::mutex mutex_;
