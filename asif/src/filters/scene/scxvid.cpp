@@ -81,7 +81,7 @@ SCXvidClip::SCXvidClip(ClipPtr child, std::string logPath, bool smooth)
     encoder_ = create.handle;
     const size_t pixels = size_t(vi_.width) * size_t(vi_.height);
     bitstream_.resize(pixels * 4 + 4096);
-    if (smooth_) smoothed_.resize(isYV12(vi_) ? pixels : pixels * size_t(bytesPerPixel(vi_)));
+    if (smooth_) smoothed_.resize(isYV12(vi_) ? pixels * 3 / 2 : pixels * size_t(bytesPerPixel(vi_)));
     if (vi_.num_frames <= 0) finish();
     else worker_ = std::thread([this] { encodeLoop(); });
 }
@@ -146,10 +146,10 @@ void SCXvidClip::encode(const Frame& f, int n)
 {
     xvid_enc_frame_t frame{};
     frame.version = XVID_VERSION;
-    // The fastest search: the encoder picks the frame type in its own
-    // analysis of the luma, so the scene cuts are the same with chroma left
-    // uncoded. The quantizer stays the first-pass plugin's (2): the frame
-    // types depend on how closely the previous frame is rebuilt.
+    // The fastest search, and only the luma coded: the encoder picks the
+    // frame type in its own analysis before the search, so the scene cuts
+    // are the same. The quantizer stays the first-pass plugin's (2): the
+    // frame types depend on how closely the previous frame is rebuilt.
     frame.vop_flags = XVID_VOP_GREYSCALE;
     frame.motion = 0;
     frame.type = XVID_TYPE_AUTO;
@@ -159,15 +159,19 @@ void SCXvidClip::encode(const Frame& f, int n)
     if (isYV12(vi_)) {
         frame.input.csp = XVID_CSP_PLANAR;
         const int planes[3] = {PLANAR_Y, PLANAR_U, PLANAR_V};
+        uint8_t* out = smoothed_.data();
         for (int i = 0; i < 3; ++i) {
-            frame.input.plane[i] = const_cast<uint8_t*>(f.read(planes[i]));
-            frame.input.stride[i] = f.pitch(planes[i]);
-        }
-        // Only the luma is encoded.
-        if (smooth_) {
-            blockMeansOfBytes(f.read(PLANAR_Y), f.pitch(PLANAR_Y), vi_.width, vi_.height, meanRows_, smoothed_.data());
-            frame.input.plane[0] = smoothed_.data();
-            frame.input.stride[0] = vi_.width;
+            const int p = planes[i], width = i ? vi_.width / 2 : vi_.width, height = i ? vi_.height / 2 : vi_.height;
+            if (smooth_) {
+                // The chroma too: the frame-type analysis still looks at it.
+                blockMeansOfBytes(f.read(p), f.pitch(p), width, height, meanRows_, out);
+                frame.input.plane[i] = out;
+                frame.input.stride[i] = width;
+                out += size_t(width) * size_t(height);
+            } else {
+                frame.input.plane[i] = const_cast<uint8_t*>(f.read(p));
+                frame.input.stride[i] = f.pitch(p);
+            }
         }
     } else {
         // RGB rows are stored bottom-up.

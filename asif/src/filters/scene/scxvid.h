@@ -16,7 +16,7 @@ namespace asif {
 // two-pass statistics log at `logPath`. Scene changes become intra frames
 // ("i" lines). Requests ahead of the next frame queue the frames in between;
 // earlier frames are served without touching the log. Only the luma is
-// encoded (greyscale), so the log's size columns count luma alone.
+// coded (greyscale), so the log's size columns count the luma alone.
 //
 // The encoder runs on its own thread, a few frames behind the requests, so
 // that it overlaps with decoding and with the filters after it. The log is
