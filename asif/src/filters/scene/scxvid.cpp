@@ -81,7 +81,7 @@ SCXvidClip::SCXvidClip(ClipPtr child, std::string logPath, bool smooth)
     encoder_ = create.handle;
     const size_t pixels = size_t(vi_.width) * size_t(vi_.height);
     bitstream_.resize(pixels * 4 + 4096);
-    if (smooth_) smoothed_.resize(isYV12(vi_) ? pixels * 3 / 2 : pixels * size_t(bytesPerPixel(vi_)));
+    meansSize_ = isYV12(vi_) ? pixels * 3 / 2 : pixels * size_t(bytesPerPixel(vi_));
     if (vi_.num_frames <= 0) finish();
     else worker_ = std::thread([this] { encodeLoop(); });
 }
@@ -111,27 +111,57 @@ void SCXvidClip::throwIfFailed()
 
 void SCXvidClip::queue(FramePtr frame)
 {
+    Picture picture;
+    if (smooth_) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!spareMeans_.empty()) {
+                picture.means = std::move(spareMeans_.back());
+                spareMeans_.pop_back();
+            }
+        }
+        picture.means.resize(meansSize_);
+        smooth(*frame, picture.means.data());
+    } else {
+        picture.frame = std::move(frame);
+    }
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return pending_.size() < kQueueDepth || !error_.empty(); });
     if (!error_.empty()) throw AsifError(error_);
-    pending_.push_back(std::move(frame));
+    pending_.push_back(std::move(picture));
     changed_.notify_all();
+}
+
+void SCXvidClip::smooth(const Frame& f, uint8_t* out) const
+{
+    if (isYV12(vi_)) {
+        // The chroma too: the encoder's frame-type analysis still reads it.
+        for (int p : {PLANAR_Y, PLANAR_U, PLANAR_V}) {
+            const int width = p == PLANAR_Y ? vi_.width : vi_.width / 2, height = p == PLANAR_Y ? vi_.height : vi_.height / 2;
+            blockMeansOfBytes(f.read(p), f.pitch(p), width, height, meanRows_, out);
+            out += size_t(width) * size_t(height);
+        }
+    } else if (isYUY2(vi_)) {
+        blockMeansYUY2(f.read(0), f.pitch(0), vi_.width, vi_.height, out);
+    } else {
+        blockMeans(f.read(0), f.pitch(0), vi_.width, vi_.height, bytesPerPixel(vi_), out);
+    }
 }
 
 void SCXvidClip::encodeLoop()
 {
     for (int n = 0;; ++n) {
-        FramePtr f;
+        Picture picture;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return !pending_.empty() || closing_; });
             if (pending_.empty()) return;
-            f = std::move(pending_.front());
+            picture = std::move(pending_.front());
             pending_.pop_front();
         }
         changed_.notify_all();
         try {
-            encode(*f, n);
+            encode(picture, n);
         } catch (const std::exception& e) {
             std::lock_guard lock(mutex_);
             error_ = e.what();
@@ -139,10 +169,14 @@ void SCXvidClip::encodeLoop()
             changed_.notify_all();
             return;
         }
+        if (!picture.means.empty()) {
+            std::lock_guard lock(mutex_);
+            spareMeans_.push_back(std::move(picture.means));
+        }
     }
 }
 
-void SCXvidClip::encode(const Frame& f, int n)
+void SCXvidClip::encode(const Picture& picture, int n)
 {
     xvid_enc_frame_t frame{};
     frame.version = XVID_VERSION;
@@ -156,35 +190,27 @@ void SCXvidClip::encode(const Frame& f, int n)
     frame.quant = 0; // chosen by the first-pass plugin
     frame.bitstream = bitstream_.data();
     frame.length = int(bitstream_.size());
-    if (isYV12(vi_)) {
-        frame.input.csp = XVID_CSP_PLANAR;
-        const int planes[3] = {PLANAR_Y, PLANAR_U, PLANAR_V};
-        uint8_t* out = smoothed_.data();
-        for (int i = 0; i < 3; ++i) {
-            const int p = planes[i], width = i ? vi_.width / 2 : vi_.width, height = i ? vi_.height / 2 : vi_.height;
-            if (smooth_) {
-                // The chroma too: the frame-type analysis still looks at it.
-                blockMeansOfBytes(f.read(p), f.pitch(p), width, height, meanRows_, out);
-                frame.input.plane[i] = out;
-                frame.input.stride[i] = width;
-                out += size_t(width) * size_t(height);
-            } else {
-                frame.input.plane[i] = const_cast<uint8_t*>(f.read(p));
-                frame.input.stride[i] = f.pitch(p);
-            }
+    // RGB rows are stored bottom-up.
+    frame.input.csp = isYV12(vi_)    ? XVID_CSP_PLANAR
+                      : isYUY2(vi_)  ? XVID_CSP_YUY2
+                      : isRGB32(vi_) ? int(XVID_CSP_BGRA | XVID_CSP_VFLIP)
+                                     : int(XVID_CSP_BGR | XVID_CSP_VFLIP);
+    const int planes = isYV12(vi_) ? 3 : 1;
+    if (picture.frame) {
+        const int ids[3] = {PLANAR_Y, PLANAR_U, PLANAR_V};
+        for (int i = 0; i < planes; ++i) {
+            const int id = planes == 3 ? ids[i] : 0;
+            frame.input.plane[i] = const_cast<uint8_t*>(picture.frame->read(id));
+            frame.input.stride[i] = picture.frame->pitch(id);
         }
     } else {
-        // RGB rows are stored bottom-up.
-        frame.input.csp = isYUY2(vi_)    ? XVID_CSP_YUY2
-                          : isRGB32(vi_) ? int(XVID_CSP_BGRA | XVID_CSP_VFLIP)
-                                         : int(XVID_CSP_BGR | XVID_CSP_VFLIP);
-        frame.input.plane[0] = const_cast<uint8_t*>(f.read(0));
-        frame.input.stride[0] = f.pitch(0);
-        if (smooth_) {
-            if (isYUY2(vi_)) blockMeansYUY2(f.read(0), f.pitch(0), vi_.width, vi_.height, smoothed_.data());
-            else blockMeans(f.read(0), f.pitch(0), vi_.width, vi_.height, bytesPerPixel(vi_), smoothed_.data());
-            frame.input.plane[0] = smoothed_.data();
-            frame.input.stride[0] = vi_.width * bytesPerPixel(vi_);
+        // The block means, packed.
+        uint8_t* plane = const_cast<uint8_t*>(picture.means.data());
+        for (int i = 0; i < planes; ++i) {
+            const int width = i ? vi_.width / 2 : vi_.width, height = i ? vi_.height / 2 : vi_.height;
+            frame.input.plane[i] = plane;
+            frame.input.stride[i] = planes == 3 ? width : vi_.width * bytesPerPixel(vi_);
+            plane += size_t(width) * size_t(height);
         }
     }
     xvid_enc_stats_t stats{};

@@ -38,9 +38,19 @@ protected:
     FramePtr frame(int n) override;
 
 private:
+    // A frame for the encoder: its block means (packed planes) when
+    // smoothing, else the frame itself.
+    struct Picture {
+        FramePtr frame;
+        std::vector<uint8_t> means;
+    };
+
+    // Smooths on the requesting thread, which keeps the encoder's thread,
+    // the slowest part, to the encoding.
     void queue(FramePtr frame);
+    void smooth(const Frame& frame, uint8_t* out) const;
     void encodeLoop();
-    void encode(const Frame& frame, int n);
+    void encode(const Picture& picture, int n);
     // Waits for the queued frames, then closes the encoder and its log.
     void finish();
     void throwIfFailed();
@@ -50,13 +60,14 @@ private:
     void* encoder_ = nullptr;
     int nextFrame_ = 0;
     std::vector<uint8_t> bitstream_;
-    std::vector<uint8_t> smoothed_; // the block means handed to the encoder
+    size_t meansSize_ = 0;
     BlockMeanRows meanRows_ = bestBlockMeanRows();
 
     std::thread worker_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<FramePtr> pending_;
+    std::deque<Picture> pending_;
+    std::vector<std::vector<uint8_t>> spareMeans_; // buffers the encoder is done with
     bool closing_ = false;
     std::string error_;
 };
