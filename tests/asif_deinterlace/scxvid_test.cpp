@@ -4,14 +4,18 @@
 #include "fixtures.h"
 #include "test_clips.h"
 
+#include "instruction_levels.h"
+
 #include "core/environment.h"
 #include "core/error.h"
+#include "filters/scene/block_means.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <unistd.h>
 
@@ -222,6 +226,26 @@ TEST(SCXvid, GrainIsNoSceneCutWhileRealCutsStay)
     const std::vector<int> cuts{0, kSceneLength, 2 * kSceneLength};
     EXPECT_EQ(sceneCuts(threeScenes(), "scenes_plain", false), cuts);
     EXPECT_EQ(sceneCuts(threeScenes(), "scenes_smooth", true), cuts);
+}
+
+// The luma handed to the encoder: every kernel gives the plain block means,
+// whatever the width (vector steps and their tails) and with an odd last row.
+TEST(SCXvid, BlockMeanKernelsMatchThePlainMeans)
+{
+    std::mt19937 rng(7);
+    forEveryInstructionSet([&] {
+        for (int width : {1, 2, 15, 16, 17, 34, 720})
+            for (int height : {1, 2, 5}) {
+                SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+                const int pitch = width + 13;
+                std::vector<uint8_t> src(size_t(pitch) * height);
+                for (uint8_t& v : src) v = uint8_t(rng());
+                std::vector<uint8_t> expected(size_t(width) * height), got(expected.size());
+                blockMeans(src.data(), pitch, width, height, 1, expected.data());
+                blockMeansOfBytes(src.data(), pitch, width, height, bestBlockMeanRows(), got.data());
+                EXPECT_EQ(got, expected);
+            }
+    });
 }
 
 TEST(SCXvid, RejectsAMissingOrUnwritableLog)

@@ -1,5 +1,7 @@
 #include "filters/scene/scxvid.h"
 
+#include "filters/scene/block_means.h"
+
 #include "core/error.h"
 #include "core/video_info.h"
 
@@ -42,45 +44,6 @@ void timeBase(const VideoInfo& vi, int& increment, int& base)
 // Frames waiting for the encoder: enough to ride over uneven frame times.
 constexpr size_t kQueueDepth = 8;
 
-// Each 2x2 block of a plane of `bpp`-byte pixels set to its mean; an odd
-// last column or row is averaged along its length only.
-void blockMeans(const uint8_t* src, int pitch, int width, int height, int bpp, uint8_t* dst)
-{
-    const int rowBytes = width * bpp, pairBytes = (width & ~1) * bpp;
-    for (int y = 0; y < height; y += 2) {
-        const uint8_t* r0 = src + ptrdiff_t(y) * pitch;
-        const uint8_t* r1 = y + 1 < height ? r0 + pitch : r0;
-        uint8_t* o0 = dst + ptrdiff_t(y) * rowBytes;
-        uint8_t* o1 = y + 1 < height ? o0 + rowBytes : o0;
-        for (int x = 0; x < pairBytes; x += 2 * bpp)
-            for (int k = x; k < x + bpp; ++k) {
-                const uint8_t mean = uint8_t((r0[k] + r0[k + bpp] + r1[k] + r1[k + bpp] + 2) >> 2);
-                o0[k] = o0[k + bpp] = o1[k] = o1[k + bpp] = mean;
-            }
-        for (int k = pairBytes; k < rowBytes; ++k) o0[k] = o1[k] = uint8_t((r0[k] + r1[k] + 1) >> 1);
-    }
-}
-
-// The same for YUY2: a pixel pair shares its chroma, which is averaged over
-// the two rows.
-void blockMeansYUY2(const uint8_t* src, int pitch, int width, int height, uint8_t* dst)
-{
-    const int rowBytes = width * 2;
-    for (int y = 0; y < height; y += 2) {
-        const uint8_t* r0 = src + ptrdiff_t(y) * pitch;
-        const uint8_t* r1 = r0 + pitch;
-        uint8_t* o0 = dst + ptrdiff_t(y) * rowBytes;
-        uint8_t* o1 = o0 + rowBytes;
-        for (int x = 0; x < rowBytes; x += 4) {
-            const uint8_t luma = uint8_t((r0[x] + r0[x + 2] + r1[x] + r1[x + 2] + 2) >> 2);
-            const uint8_t u = uint8_t((r0[x + 1] + r1[x + 1] + 1) >> 1), v = uint8_t((r0[x + 3] + r1[x + 3] + 1) >> 1);
-            o0[x] = o0[x + 2] = o1[x] = o1[x + 2] = luma;
-            o0[x + 1] = o1[x + 1] = u;
-            o0[x + 3] = o1[x + 3] = v;
-        }
-    }
-}
-
 } // namespace
 
 SCXvidClip::SCXvidClip(ClipPtr child, std::string logPath, bool smooth)
@@ -118,7 +81,7 @@ SCXvidClip::SCXvidClip(ClipPtr child, std::string logPath, bool smooth)
     encoder_ = create.handle;
     const size_t pixels = size_t(vi_.width) * size_t(vi_.height);
     bitstream_.resize(pixels * 4 + 4096);
-    if (smooth_) smoothed_.resize(isYV12(vi_) ? pixels * 3 / 2 : pixels * size_t(bytesPerPixel(vi_)));
+    meansSize_ = isYV12(vi_) ? pixels * 3 / 2 : pixels * size_t(bytesPerPixel(vi_));
     if (vi_.num_frames <= 0) finish();
     else worker_ = std::thread([this] { encodeLoop(); });
 }
@@ -148,27 +111,57 @@ void SCXvidClip::throwIfFailed()
 
 void SCXvidClip::queue(FramePtr frame)
 {
+    Picture picture;
+    if (smooth_) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!spareMeans_.empty()) {
+                picture.means = std::move(spareMeans_.back());
+                spareMeans_.pop_back();
+            }
+        }
+        picture.means.resize(meansSize_);
+        smooth(*frame, picture.means.data());
+    } else {
+        picture.frame = std::move(frame);
+    }
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return pending_.size() < kQueueDepth || !error_.empty(); });
     if (!error_.empty()) throw AsifError(error_);
-    pending_.push_back(std::move(frame));
+    pending_.push_back(std::move(picture));
     changed_.notify_all();
+}
+
+void SCXvidClip::smooth(const Frame& f, uint8_t* out) const
+{
+    if (isYV12(vi_)) {
+        // The chroma too: the encoder's frame-type analysis still reads it.
+        for (int p : {PLANAR_Y, PLANAR_U, PLANAR_V}) {
+            const int width = p == PLANAR_Y ? vi_.width : vi_.width / 2, height = p == PLANAR_Y ? vi_.height : vi_.height / 2;
+            blockMeansOfBytes(f.read(p), f.pitch(p), width, height, meanRows_, out);
+            out += size_t(width) * size_t(height);
+        }
+    } else if (isYUY2(vi_)) {
+        blockMeansYUY2(f.read(0), f.pitch(0), vi_.width, vi_.height, out);
+    } else {
+        blockMeans(f.read(0), f.pitch(0), vi_.width, vi_.height, bytesPerPixel(vi_), out);
+    }
 }
 
 void SCXvidClip::encodeLoop()
 {
     for (int n = 0;; ++n) {
-        FramePtr f;
+        Picture picture;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return !pending_.empty() || closing_; });
             if (pending_.empty()) return;
-            f = std::move(pending_.front());
+            picture = std::move(pending_.front());
             pending_.pop_front();
         }
         changed_.notify_all();
         try {
-            encode(*f, n);
+            encode(picture, n);
         } catch (const std::exception& e) {
             std::lock_guard lock(mutex_);
             error_ = e.what();
@@ -176,57 +169,56 @@ void SCXvidClip::encodeLoop()
             changed_.notify_all();
             return;
         }
+        if (!picture.means.empty()) {
+            std::lock_guard lock(mutex_);
+            spareMeans_.push_back(std::move(picture.means));
+        }
     }
 }
 
-void SCXvidClip::encode(const Frame& f, int n)
+void SCXvidClip::encode(const Picture& picture, int n)
 {
     xvid_enc_frame_t frame{};
     frame.version = XVID_VERSION;
-    // The fastest search: the encoder picks the frame type in its own
-    // analysis before the search, so the scene cuts are the same.
-    frame.vop_flags = 0;
+    // The fastest search, and only the luma coded: the encoder picks the
+    // frame type in its own analysis before the search, so the scene cuts
+    // are the same. The quantizer stays the first-pass plugin's (2): the
+    // frame types depend on how closely the previous frame is rebuilt.
+    frame.vop_flags = XVID_VOP_GREYSCALE;
     frame.motion = 0;
     frame.type = XVID_TYPE_AUTO;
     frame.quant = 0; // chosen by the first-pass plugin
     frame.bitstream = bitstream_.data();
     frame.length = int(bitstream_.size());
-    if (isYV12(vi_)) {
-        frame.input.csp = XVID_CSP_PLANAR;
-        const int planes[3] = {PLANAR_Y, PLANAR_U, PLANAR_V};
-        uint8_t* out = smoothed_.data();
-        for (int i = 0; i < 3; ++i) {
-            const int p = planes[i], width = i ? vi_.width / 2 : vi_.width, height = i ? vi_.height / 2 : vi_.height;
-            if (smooth_) {
-                blockMeans(f.read(p), f.pitch(p), width, height, 1, out);
-                frame.input.plane[i] = out;
-                frame.input.stride[i] = width;
-                out += size_t(width) * size_t(height);
-            } else {
-                frame.input.plane[i] = const_cast<uint8_t*>(f.read(p));
-                frame.input.stride[i] = f.pitch(p);
-            }
+    // RGB rows are stored bottom-up.
+    frame.input.csp = isYV12(vi_)    ? XVID_CSP_PLANAR
+                      : isYUY2(vi_)  ? XVID_CSP_YUY2
+                      : isRGB32(vi_) ? int(XVID_CSP_BGRA | XVID_CSP_VFLIP)
+                                     : int(XVID_CSP_BGR | XVID_CSP_VFLIP);
+    const int planes = isYV12(vi_) ? 3 : 1;
+    if (picture.frame) {
+        const int ids[3] = {PLANAR_Y, PLANAR_U, PLANAR_V};
+        for (int i = 0; i < planes; ++i) {
+            const int id = planes == 3 ? ids[i] : 0;
+            frame.input.plane[i] = const_cast<uint8_t*>(picture.frame->read(id));
+            frame.input.stride[i] = picture.frame->pitch(id);
         }
     } else {
-        // RGB rows are stored bottom-up.
-        frame.input.csp = isYUY2(vi_)    ? XVID_CSP_YUY2
-                          : isRGB32(vi_) ? int(XVID_CSP_BGRA | XVID_CSP_VFLIP)
-                                         : int(XVID_CSP_BGR | XVID_CSP_VFLIP);
-        frame.input.plane[0] = const_cast<uint8_t*>(f.read(0));
-        frame.input.stride[0] = f.pitch(0);
-        if (smooth_) {
-            if (isYUY2(vi_)) blockMeansYUY2(f.read(0), f.pitch(0), vi_.width, vi_.height, smoothed_.data());
-            else blockMeans(f.read(0), f.pitch(0), vi_.width, vi_.height, bytesPerPixel(vi_), smoothed_.data());
-            frame.input.plane[0] = smoothed_.data();
-            frame.input.stride[0] = vi_.width * bytesPerPixel(vi_);
+        // The block means, packed.
+        uint8_t* plane = const_cast<uint8_t*>(picture.means.data());
+        for (int i = 0; i < planes; ++i) {
+            const int width = i ? vi_.width / 2 : vi_.width, height = i ? vi_.height / 2 : vi_.height;
+            frame.input.plane[i] = plane;
+            frame.input.stride[i] = planes == 3 ? width : vi_.width * bytesPerPixel(vi_);
+            plane += size_t(width) * size_t(height);
         }
     }
     xvid_enc_stats_t stats{};
     stats.version = XVID_VERSION;
-    int result = xvid_encore(encoder_, XVID_ENC_ENCODE, &frame, &stats);
-    // The first-pass plugin writes through its own stream: flush it with every frame.
-    std::fflush(nullptr);
-    if (result < 0) throw AsifError("SCXvid: the Xvid encoder failed on frame " + std::to_string(n));
+    // The first-pass plugin writes the log through its own stream, which the
+    // encoder's destruction flushes and closes.
+    if (xvid_encore(encoder_, XVID_ENC_ENCODE, &frame, &stats) < 0)
+        throw AsifError("SCXvid: the Xvid encoder failed on frame " + std::to_string(n));
 }
 
 FramePtr SCXvidClip::frame(int n)

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/clip.h"
+#include "filters/scene/block_means.h"
 
 #include <condition_variable>
 #include <deque>
@@ -14,12 +15,13 @@ namespace asif {
 // first (analysis) pass over its frames in order from 0, which writes the
 // two-pass statistics log at `logPath`. Scene changes become intra frames
 // ("i" lines). Requests ahead of the next frame queue the frames in between;
-// earlier frames are served without touching the log.
+// earlier frames are served without touching the log. Only the luma is
+// coded (greyscale), so the log's size columns count the luma alone.
 //
 // The encoder runs on its own thread, a few frames behind the requests, so
 // that it overlaps with decoding and with the filters after it. The log is
-// flushed after every frame and is complete and closed after the last frame
-// has been delivered or on destruction.
+// complete and closed after the last frame has been delivered or on
+// destruction; before that it may lag behind the encoded frames.
 //
 // `smooth` (on by default) gives the encoder each 2x2 block as its mean:
 // film grain, which the encoder cannot predict from the previous frame,
@@ -36,9 +38,19 @@ protected:
     FramePtr frame(int n) override;
 
 private:
+    // A frame for the encoder: its block means (packed planes) when
+    // smoothing, else the frame itself.
+    struct Picture {
+        FramePtr frame;
+        std::vector<uint8_t> means;
+    };
+
+    // Smooths on the requesting thread, which keeps the encoder's thread,
+    // the slowest part, to the encoding.
     void queue(FramePtr frame);
+    void smooth(const Frame& frame, uint8_t* out) const;
     void encodeLoop();
-    void encode(const Frame& frame, int n);
+    void encode(const Picture& picture, int n);
     // Waits for the queued frames, then closes the encoder and its log.
     void finish();
     void throwIfFailed();
@@ -48,12 +60,14 @@ private:
     void* encoder_ = nullptr;
     int nextFrame_ = 0;
     std::vector<uint8_t> bitstream_;
-    std::vector<uint8_t> smoothed_; // the block means handed to the encoder
+    size_t meansSize_ = 0;
+    BlockMeanRows meanRows_ = bestBlockMeanRows();
 
     std::thread worker_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<FramePtr> pending_;
+    std::deque<Picture> pending_;
+    std::vector<std::vector<uint8_t>> spareMeans_; // buffers the encoder is done with
     bool closing_ = false;
     std::string error_;
 };
