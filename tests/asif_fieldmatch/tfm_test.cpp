@@ -1,5 +1,6 @@
 #include "collector_parsers.h"
 #include "debug_capture.h"
+#include "filters/decimate/decimate.h"
 #include "filters/decimate/tdecimate.h"
 #include "filters/fieldmatch/field_hint.h"
 #include "filters/fieldmatch/tfm.h"
@@ -13,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -316,6 +320,42 @@ TEST(Tfm, NearlyStillFilmFollowsTheCadenceOfRepeatedFields)
                 Evaluation e = evaluate(f.truth, verdictsOf(run), tfmChoices(f.truth.frames(), run.keptTop, "pcn"));
                 EXPECT_TRUE(e.wrongMatch.empty()) << film.name << " " << order << " mode " << mode << ": " << describe(e);
             }
+        }
+    }
+}
+
+// Animation drawn on twos, as a DVD carries it: every picture is held for two
+// film frames, so held fields look like the telecine's repeats and many weaves
+// fit alike but for coding noise. Matched and decimated, the film must show
+// every picture twice, in order (decimated as the exported scripts do).
+TEST(Tfm, HeldPicturesComeBackTwiceEachFromMpeg2)
+{
+    const std::string prog = graphFixture("on_twos", "testsrc2=size=720x480:rate=12000/1001,fps=24000/1001", kSourceFrames);
+    ClipPtr source = loadRawYV12(prog, kWidth, kHeight, 24000, 1001, IT_TFF);
+    auto lumaDistance = [](const Frame& a, const Frame& b) {
+        int64_t sum = 0;
+        for (int y = 0; y < a.height(0); y += 2) // every other row and fourth sample tell the pictures apart
+            for (int x = 0; x < a.rowSize(0); x += 4)
+                sum += std::abs(int(a.read(0)[y * a.pitch(0) + x]) - int(b.read(0)[y * b.pitch(0) + x]));
+        return sum;
+    };
+    for (const char* order : {"t", "b"}) {
+        const bool tff = std::string(order) == "t";
+        ClipPtr mpeg2 = loadRawYV12(mpeg2Fixture(telecineRawFixture(prog, order, kWidth, kHeight), order, kWidth, kHeight),
+                                    kWidth, kHeight, 30000, 1001, tff ? IT_TFF : IT_BFF);
+        TfmSettings s;
+        s.hint = false;
+        DecimateSettings everyFifth;
+        everyFifth.quality = 3;
+        auto film = std::make_shared<Decimate>(std::make_shared<TFM>(mpeg2, s), everyFifth);
+        ASSERT_EQ(film->vi().num_frames, kSourceFrames);
+        for (int k = 0; k < kSourceFrames; ++k) {
+            FramePtr out = film->getFrame(k);
+            int nearest = 0;
+            int64_t best = INT64_MAX;
+            for (int j = std::max(k - 4, 0); j < std::min(k + 5, kSourceFrames); ++j)
+                if (int64_t d = lumaDistance(*out, *source->getFrame(j)); d < best) best = d, nearest = j;
+            EXPECT_EQ(nearest / 2, k / 2) << order << " frame " << k;
         }
     }
 }

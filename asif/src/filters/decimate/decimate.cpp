@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace asif {
 
@@ -27,6 +28,27 @@ std::string twoDecimals(double v)
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
     return std::string(buf, r.ptr);
 }
+
+// Differences of noise alone stay within this ratio of each other.
+constexpr double kNoiseRatio = 3.0;
+
+// True when the top or the bottom field of `a` equals that of `b` (plane 0,
+// a hint stamp left out).
+bool repeatsAField(const Frame& a, const Frame& b)
+{
+    const int rows = a.height(0), bytes = a.rowSize(0);
+    for (int field = 0; field < 2; ++field) {
+        bool same = true;
+        for (int y = field; y < rows && same; y += 2) {
+            const int skip = y == 0 ? std::min(kStampBytes, bytes) : 0;
+            same = std::memcmp(a.read(0) + ptrdiff_t(y) * a.pitch(0) + skip, b.read(0) + ptrdiff_t(y) * b.pitch(0) + skip,
+                               size_t(bytes - skip)) == 0;
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Decimate::Decimate(ClipPtr child, const DecimateSettings& settings)
@@ -40,6 +62,7 @@ Decimate::Decimate(ClipPtr child, const DecimateSettings& settings)
     const int cycles = (inputFrames_ + s_.cycle - 1) / s_.cycle;
     metrics_.assign(size_t(inputFrames_), 0.0);
     known_.assign(size_t(inputFrames_), 0);
+    repeatsField_.assign(size_t(inputFrames_), 0);
     printed_.assign(size_t(inputFrames_), 0);
     dropped_.assign(size_t(cycles), -1);
     override_.assign(size_t(cycles), -1);
@@ -91,6 +114,7 @@ void Decimate::ensureMetrics(int first, int last)
             difference_.compute(*frames[size_t(2 * i)], *frames[size_t(2 * i + 1)], cells);
             uint64_t worst = cells.empty() ? 0 : *std::max_element(cells.begin(), cells.end());
             value = 100.0 * double(worst) / difference_.cellMaximum();
+            repeatsField_[size_t(f)] = repeatsAField(*frames[size_t(2 * i)], *frames[size_t(2 * i + 1)]);
         }
         metrics_[size_t(f)] = value;
     });
@@ -106,6 +130,15 @@ int Decimate::lowestIn(int first, int end) const
         if (best < 0 || metrics_[size_t(f)] < metrics_[size_t(best)]) best = f;
     }
     return best;
+}
+
+int Decimate::preferFieldRepeat(int drop, int first, int end) const
+{
+    if (drop < 0 || repeatsField_[size_t(drop)]) return drop;
+    int repeat = -1;
+    for (int f = std::max(first, 1); f < end; ++f)
+        if (repeatsField_[size_t(f)] && (repeat < 0 || metrics_[size_t(f)] < metrics_[size_t(repeat)])) repeat = f;
+    return repeat >= 0 && metrics_[size_t(repeat)] <= kNoiseRatio * metrics_[size_t(drop)] ? repeat : drop;
 }
 
 int Decimate::decide(int c)
@@ -139,7 +172,7 @@ int Decimate::decide(int c)
         }
         if (drop < 0) drop = lowestIn(first, end);
     } else {
-        drop = lowestIn(first, end);
+        drop = preferFieldRepeat(lowestIn(first, end), first, end);
     }
 
     if (s_.debug) {

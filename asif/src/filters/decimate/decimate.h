@@ -29,6 +29,9 @@ const OptionTable<DecimateSettings>& decimateOptions();
 // like its predecessor is dropped (modes 0, 2, 3) or blended with its
 // successor (mode 1). The difference metric of a frame is its largest 32x32
 // block difference to the previous frame, in percent of the block maximum.
+// Where coding noise leaves several frames of a cycle about as alike as the
+// repeat (a held picture), the frame that repeats a field of its predecessor
+// exactly - the field matcher's repeat - goes.
 class Decimate : public FilterClip {
 public:
     Decimate(ClipPtr child, const DecimateSettings& settings);
@@ -48,6 +51,8 @@ private:
     void ensureMetrics(int first, int last);
     int decide(int c);
     int lowestIn(int first, int end) const;
+    // `drop`, or a frame of the cycle that repeats a field exactly and differs nearly as little.
+    int preferFieldRepeat(int drop, int first, int end) const;
     bool isVideoCycle(int c);
     int inputOf(int n);
 
@@ -56,6 +61,7 @@ private:
     FrameDifference difference_;
     std::vector<double> metrics_;
     std::vector<char> known_, printed_;
+    std::vector<char> repeatsField_; // one field of frame f equals frame f - 1's
     std::vector<int> dropped_;  // per cycle, -1 when not decided
     std::vector<int> override_; // per cycle, -1 when none
     TaskBatch workers_;

@@ -20,6 +20,11 @@ static_assert(kBlock == 8, "the block sum kernels add blocks of 8 samples");
 // A field that changes more than this many times the median change of the
 // window starts a new scene.
 constexpr int64_t kCutFactor = 4;
+
+// 0 at a frame whose first field repeats the previous frame's.
+int positionInCycle(int n, int phase) { return ((n - phase) % kCycle + kCycle) % kCycle; }
+// The frame of each cycle whose own two fields are one film frame, and no other's.
+constexpr int kOwnFramePosition = 3;
 } // namespace
 
 // Sums of blocks of kBlock samples by kBlock rows of one field, top field's
@@ -58,6 +63,7 @@ const FieldCadence::Changes& FieldCadence::changesOf(int f)
     uint64_t sums[2] = {0, 0}; // top, bottom
     for (size_t i = 0; i < cur.size(); ++i) sums[i < half ? 0 : 1] += uint64_t(std::abs(cur[i] - prev[i]));
     Changes c;
+    for (size_t i = 0; i < half; ++i) c.between += std::abs(cur[i] - cur[i + half]);
     c.first = int64_t(tff_ ? sums[0] : sums[1]);
     c.second = int64_t(tff_ ? sums[1] : sums[0]);
     return changes_.emplace(f, c).first->second;
@@ -121,14 +127,19 @@ int FieldCadence::windowPhase(int n)
     int64_t others = std::numeric_limits<int64_t>::max();
     for (int phase = 0; phase < kCycle; ++phase)
         if (phase != best) others = std::min(others, sums[phase]);
-    if (others > 0 && sums[best] * kStandOutNum < others * kStandOutDen) return best;
-    return -1;
+    if (others == 0 || sums[best] * kStandOutNum >= others * kStandOutDen) return -1;
+    // Held pictures (animation drawn on twos) repeat fields the telecine did
+    // not, and may look like the clearer phase. A phase whose own frames (both
+    // fields one film frame) have fields far apart is not the film's.
+    std::vector<int64_t> between;
+    for (int f = first; f < first + 2 * kCycle; ++f) between.push_back(changesOf(f).between);
+    std::nth_element(between.begin(), between.begin() + kCycle, between.end());
+    const int64_t typical = between[size_t(kCycle)];
+    for (int f = first; f < first + 2 * kCycle; ++f)
+        if (positionInCycle(f, best) == kOwnFramePosition && changesOf(f).between > kCutFactor * typical) return -1;
+    return best;
 }
 
-namespace {
-// 0 at a frame whose first field repeats the previous frame's.
-int positionInCycle(int n, int phase) { return ((n - phase) % kCycle + kCycle) % kCycle; }
-} // namespace
 
 // Fields in time order, first and second of each frame, for film frames A B C D
 // from frame k - 2: A A | B B | B C | C D | D D. Frames k and k + 1 hold two

@@ -46,6 +46,7 @@ public:
 private:
     struct Changes {
         int64_t first = 0, second = 0; // luma difference of each field to the previous frame's
+        int64_t between = 0;            // luma difference between the frame's own two fields
     };
     const Changes& changesOf(int f);
     int windowStart(int n) const; // first frame of the two cycles around n

@@ -192,6 +192,12 @@ TFM::Match TFM::breakTie(const Candidates& c, const std::vector<Match>& set, Mat
     return best;
 }
 
+bool TFM::fitsAlike(const Candidate& a, const Candidate& b)
+{
+    auto near = [](int64_t x, int64_t y) { return x * kAlikeDen <= y * kAlikeNum && y * kAlikeDen <= x * kAlikeNum; };
+    return near(a.metric, b.metric) && near(a.fine, b.fine);
+}
+
 // When `current` is combed, the alternative with the lowest MIC takes over if it is less combed.
 TFM::Match TFM::escalate(int n, Candidates& c, Match current, std::initializer_list<Match> alternatives)
 {
@@ -224,7 +230,11 @@ TFM::Match TFM::decide(int n, Candidates& c)
         if (!haveC) best = *set.begin();
         for (Match m : set)
             if (c[m].metric < c[best].metric) best = m;
-        return breakTie(c, std::vector<Match>(set), best);
+        best = breakTie(c, std::vector<Match>(set), best);
+        // Between weaves that fit alike but for coding noise (a held picture
+        // weaves cleanly with its neighbours), the frame's own stays.
+        if (haveC && fitsAlike(c[C], c[best])) best = C;
+        return best;
     };
     Match m;
     switch (s_.mode) {

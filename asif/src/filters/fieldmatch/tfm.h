@@ -74,6 +74,9 @@ private:
         int mic = 0;
     };
     using Candidates = std::array<Candidate, 5>;
+    // Fits within this ratio of each other differ by coding noise only.
+    static constexpr int64_t kAlikeNum = 33, kAlikeDen = 32;
+    static bool fitsAlike(const Candidate& a, const Candidate& b);
     struct Record {
         Match match = C;
         bool combed = false;
