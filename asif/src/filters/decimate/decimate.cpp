@@ -134,7 +134,7 @@ int Decimate::lowestIn(int first, int end) const
 
 int Decimate::preferFieldRepeat(int drop, int first, int end) const
 {
-    if (drop < 0 || repeatsField_[size_t(drop)]) return drop;
+    if (!s_.repeats || drop < 0 || repeatsField_[size_t(drop)]) return drop;
     int repeat = -1;
     for (int f = std::max(first, 1); f < end; ++f)
         if (repeatsField_[size_t(f)] && (repeat < 0 || metrics_[size_t(f)] < metrics_[size_t(repeat)])) repeat = f;

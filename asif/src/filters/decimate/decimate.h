@@ -19,6 +19,9 @@ struct DecimateSettings {
     std::string ovr;
     bool show = false;
     bool debug = false;
+    // Among frames as alike as coding noise allows, drop the one that repeats
+    // a field of its predecessor exactly (false: the lowest metric alone).
+    bool repeats = true;
     DebugOutput debugOutput; // the building environment's
 };
 
@@ -31,7 +34,7 @@ const OptionTable<DecimateSettings>& decimateOptions();
 // block difference to the previous frame, in percent of the block maximum.
 // Where coding noise leaves several frames of a cycle about as alike as the
 // repeat (a held picture), the frame that repeats a field of its predecessor
-// exactly - the field matcher's repeat - goes.
+// exactly - the field matcher's repeat - goes (option `repeats`).
 class Decimate : public FilterClip {
 public:
     Decimate(ClipPtr child, const DecimateSettings& settings);

@@ -18,6 +18,7 @@ const OptionTable<DecimateSettings>& decimateOptions()
         {"ovr", &S::ovr},
         {"show", &S::show},
         {"debug", &S::debug},
+        {"repeats", &S::repeats},
     };
     return table;
 }
