@@ -34,7 +34,8 @@ const OptionTable<DecimateSettings>& decimateOptions();
 // block difference to the previous frame, in percent of the block maximum.
 // Where coding noise leaves several frames of a cycle about as alike as the
 // repeat (a held picture), the frame that repeats a field of its predecessor
-// exactly - the field matcher's repeat - goes (option `repeats`).
+// exactly - the field matcher's repeat - goes (modes 0, 1 and 3; option
+// `repeats`).
 class Decimate : public FilterClip {
 public:
     Decimate(ClipPtr child, const DecimateSettings& settings);

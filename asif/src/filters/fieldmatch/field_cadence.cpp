@@ -140,7 +140,6 @@ int FieldCadence::windowPhase(int n)
     return best;
 }
 
-
 // Fields in time order, first and second of each frame, for film frames A B C D
 // from frame k - 2: A A | B B | B C | C D | D D. Frames k and k + 1 hold two
 // film frames each, frame k + 2 repeats D's first field, frame k - 1 starts B.
