@@ -93,6 +93,34 @@ TEST(ThreadPool, StartedTasksRunWhileTheCallerWorks)
     EXPECT_TRUE(taskDone);
 }
 
+// A job waiting for its measurements does not take up another job's queued
+// read-ahead: that would keep it decoding the other job's frames long after its
+// own batch was done. The task runs on the worker once the worker is free.
+TEST(ThreadPool, AWaiterRunsNoOtherWorkWhileItsTasksRunElsewhere)
+{
+    Watchdog watchdog(60s);
+    ThreadPool pool(1);
+    TaskBatch batch(pool);
+    std::promise<void> taskStarted, release;
+    std::shared_future<void> released = release.get_future().share();
+    const std::function<void(int)> measure = [&](int) {
+        taskStarted.set_value();
+        released.wait();
+    };
+    batch.start(1, measure);
+    taskStarted.get_future().wait(); // the worker has the only task of the batch
+
+    std::promise<std::thread::id> readAheadRanOn;
+    pool.post([&] { readAheadRanOn.set_value(std::this_thread::get_id()); });
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(50ms); // the caller is waiting by now
+        release.set_value();
+    });
+    batch.finish();
+    EXPECT_NE(readAheadRanOn.get_future().get(), std::this_thread::get_id());
+    releaser.join();
+}
+
 // More jobs than cores, each with measurements handed to the pool whose tasks
 // and whose decoding ahead both split their rows over the same pool again.
 TEST(ThreadPool, NestedBatchesOfManyJobsFinishOnASmallPool)

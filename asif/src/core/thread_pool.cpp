@@ -65,15 +65,8 @@ void ThreadPool::wait(const BatchPtr& batch)
 {
     std::unique_lock lock(mutex_);
     while (batch->unfinished > 0) {
-        if (batch->next < batch->count) {
-            runClaimed(lock, batch, claim(batch));
-        } else if (!queue_.empty()) {
-            // Our own tasks are running elsewhere: help with other queued work meanwhile.
-            BatchPtr other = queue_.front();
-            runClaimed(lock, other, claim(other));
-        } else {
-            changed_.wait(lock);
-        }
+        if (batch->next < batch->count) runClaimed(lock, batch, claim(batch));
+        else changed_.wait(lock); // never another caller's work: it could keep us long after ours is done
     }
     if (batch->error) std::rethrow_exception(std::exchange(batch->error, nullptr));
 }

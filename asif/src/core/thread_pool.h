@@ -12,8 +12,11 @@ namespace asif {
 
 // Worker threads shared by every filter and job of the process. Work is handed
 // over in batches of indexed tasks; the thread that waits for a batch runs its
-// unclaimed tasks itself and, while others still run, helps with any queued
-// work, so a task may wait for a batch of its own without starving the pool.
+// unclaimed tasks itself, so a task may wait for a batch of its own without
+// starving the pool, and then sleeps until the rest are done. It never takes
+// up other work while it waits: with several jobs, a job thread that ran
+// another job's read-ahead would keep its own job waiting long after its
+// batch was done, and the other job waiting for the frames it decodes.
 class ThreadPool {
 public:
     // `workers` threads besides the callers' own (at least one).
@@ -34,9 +37,9 @@ public:
     // exception a task threw.
     void run(int count, const std::function<void(int)>& task);
 
-    // Queues `task` to run once on a worker, or on a caller that helps while
-    // it waits, and returns at once. Nobody waits for it: it owns what it uses
-    // and its errors are its own (an exception it lets out is dropped).
+    // Queues `task` to run once on a worker and returns at once. Nobody waits
+    // for it: it owns what it uses and its errors are its own (an exception it
+    // lets out is dropped).
     void post(std::function<void()> task);
 
 private:
