@@ -106,6 +106,8 @@ void Decimate::ensureMetrics(int first, int last)
         frames.push_back(child_->getFrame(f));
         frames.push_back(child_->getFrame(f - 1));
     }
+    // Only the modes that prefer a field repeat read it (not mode 2, the collector's metrics).
+    const bool comparesFields = s_.repeats && s_.mode != 2;
     workers_.run(int(todo.size()), [&](int i) {
         int f = todo[size_t(i)];
         double value = 0.0;
@@ -114,7 +116,7 @@ void Decimate::ensureMetrics(int first, int last)
             difference_.compute(*frames[size_t(2 * i)], *frames[size_t(2 * i + 1)], cells);
             uint64_t worst = cells.empty() ? 0 : *std::max_element(cells.begin(), cells.end());
             value = 100.0 * double(worst) / difference_.cellMaximum();
-            repeatsField_[size_t(f)] = repeatsAField(*frames[size_t(2 * i)], *frames[size_t(2 * i + 1)]);
+            if (comparesFields) repeatsField_[size_t(f)] = repeatsAField(*frames[size_t(2 * i)], *frames[size_t(2 * i + 1)]);
         }
         metrics_[size_t(f)] = value;
     });
