@@ -11,7 +11,8 @@
 # system) of the rounds, and each collection's speed as a share of the
 # decoding speed (decode time / collect time) and of ffmpeg's chain, by wall
 # time and by CPU time. `collect SCXvid` alone shows what the scene-change
-# pass costs on top of decoding.
+# pass costs on top of decoding; the chain with SCXvid cannot be faster, as
+# the Xvid encoder codes every frame in order on one thread.
 # COLLECT_BENCH_CLIP=FILE keeps the video (made when missing) for later runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
