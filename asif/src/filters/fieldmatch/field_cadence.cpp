@@ -131,10 +131,10 @@ int FieldCadence::windowPhase(int n)
     // Held pictures (animation drawn on twos) repeat fields the telecine did
     // not, and may look like the clearer phase. A phase whose own frames (both
     // fields one film frame) have fields far apart is not the film's.
-    std::vector<int64_t> between;
-    for (int f = first; f < first + 2 * kCycle; ++f) between.push_back(changesOf(f).between);
-    std::nth_element(between.begin(), between.begin() + kCycle, between.end());
-    const int64_t typical = between[size_t(kCycle)];
+    int64_t between[2 * kCycle];
+    for (int i = 0; i < 2 * kCycle; ++i) between[i] = changesOf(first + i).between;
+    std::nth_element(between, between + kCycle, between + 2 * kCycle);
+    const int64_t typical = between[kCycle];
     for (int f = first; f < first + 2 * kCycle; ++f)
         if (positionInCycle(f, best) == kOwnFramePosition && changesOf(f).between > kCutFactor * typical) return -1;
     return best;
