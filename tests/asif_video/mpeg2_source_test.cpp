@@ -51,15 +51,18 @@ std::vector<uint8_t> readBytes(const std::string& path)
 
 // Turns a progressive MPEG-2 elementary stream into soft-telecined film: an
 // interlaced sequence whose progressive pictures carry the 3:2 pattern of
-// top-field-first and repeat-first-field flags (T+R, B, B+R, T ...).
-std::string softTelecinedStream()
+// top-field-first and repeat-first-field flags (T+R, B, B+R, T ... when the
+// stream starts with its top field, B+R, T, T+R, B ... when with its bottom one).
+std::string softTelecinedStream(bool topFirst = true)
 {
     std::string progressive = ffmpegFixture("film_progressive.m2v", "-f lavfi -i testsrc2=size=96x64:rate=24000/1001 "
                                                                     "-frames:v 8 -c:v mpeg2video -bf 0 -g 4 -q:v 5");
-    std::string path = projectDir() + "/film_pulldown30.m2v";
+    std::string path = projectDir() + (topFirst ? "/film_pulldown30.m2v" : "/film_pulldown30_bff.m2v");
     if (fs::exists(path)) return path;
     std::vector<uint8_t> d = readBytes(progressive);
-    const int pattern[4][2] = {{1, 1}, {0, 0}, {0, 1}, {1, 0}};
+    const int tffPattern[4][2] = {{1, 1}, {0, 0}, {0, 1}, {1, 0}};
+    const int bffPattern[4][2] = {{0, 1}, {1, 0}, {1, 1}, {0, 0}};
+    const auto& pattern = topFirst ? tffPattern : bffPattern;
     int picture = 0;
     for (size_t i = 0; i + 9 < d.size(); ++i) {
         if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1) continue;
@@ -82,6 +85,11 @@ std::string softTelecinedStream()
     std::ofstream(tmp, std::ios::binary).write(reinterpret_cast<const char*>(d.data()), std::streamsize(d.size()));
     fs::rename(tmp, path);
     return path;
+}
+
+bool rateIs(const ClipPtr& clip, uint32_t num, uint32_t den)
+{
+    return clip->vi().fps_numerator == num && clip->vi().fps_denominator == den;
 }
 
 size_t frameBytes() { return 96 * 64 * 3 / 2; }
@@ -145,7 +153,7 @@ TEST(Mpeg2Source, PulldownFlagsAreHonouredForcedOrIgnored)
     ClipPtr clip = callSource(env, "MPEG2Source", honour);
     // 8 pictures of 3, 2, 3, 2 fields: 20 fields, 10 frames.
     ASSERT_EQ(clip->vi().num_frames, 10);
-    EXPECT_EQ(clip->vi().fps_numerator * 1001u, clip->vi().fps_denominator * 30000u);
+    EXPECT_TRUE(rateIs(clip, 30000, 1001));
     for (size_t n = 0; n < woven.size(); ++n) EXPECT_EQ(rawPicture(*clip->getFrame(int(n))), woven[n]) << "frame " << n;
     // Backwards again (seeking).
     for (int n = int(woven.size()) - 1; n >= 0; n -= 3) EXPECT_EQ(rawPicture(*clip->getFrame(n)), woven[size_t(n)]);
@@ -161,8 +169,62 @@ TEST(Mpeg2Source, PulldownFlagsAreHonouredForcedOrIgnored)
                                                operation));
         ASSERT_EQ(film->vi().num_frames, 8);
         for (int n = 0; n < 8; ++n) EXPECT_EQ(rawPicture(*film->getFrame(n)), coded[size_t(n)]) << "frame " << n;
-        if (operation == 1) {
-            EXPECT_EQ(film->vi().fps_numerator * 1001u, film->vi().fps_denominator * 24000u);
+        EXPECT_TRUE(rateIs(film, 24000, 1001)) << film->vi().fps_numerator << "/" << film->vi().fps_denominator;
+    }
+}
+
+// Frames woven from the coded pictures: the top field of picture top[n], the bottom of bottom[n].
+std::vector<Bytes> weave(const std::vector<Bytes>& coded, const std::vector<int>& top, const std::vector<int>& bottom)
+{
+    const size_t width = 96, height = 64;
+    std::vector<Bytes> frames;
+    for (size_t n = 0; n < top.size(); ++n) {
+        Bytes frame = coded[size_t(top[n])];
+        const Bytes& other = coded[size_t(bottom[n])];
+        // Bottom luma rows, then bottom chroma rows of both planes (one chroma row per field row pair).
+        for (size_t y = 1; y < height; y += 2) std::copy_n(other.begin() + ptrdiff_t(y * width), width, frame.begin() + ptrdiff_t(y * width));
+        for (size_t plane = 0; plane < 2; ++plane) {
+            const size_t start = width * height + plane * width * height / 4;
+            for (size_t y = 1; y < height / 2; y += 2)
+                std::copy_n(other.begin() + ptrdiff_t(start + y * width / 2), width / 2,
+                            frame.begin() + ptrdiff_t(start + y * width / 2));
         }
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+// Opened without an rffmode, an MPEG-2 stream plays as a player shows it: its
+// repeat-field flags honoured, whichever field comes first, at exactly 29.97.
+TEST(Mpeg2Source, SourcesHonourRepeatFieldsUnlessTheScriptSaysOtherwise)
+{
+    struct Order {
+        bool topFirst;
+        std::vector<int> top, bottom; // the fields of each shown frame, in display order
+    };
+    // T0 B0 T0 B1 T1 B2 T2 B2 T3 B3 ... and B0 T0 B0 T1 B1 T2 B2 T2 B3 T3 ...
+    const Order orders[] = {{true, {0, 0, 1, 2, 3, 4, 4, 5, 6, 7}, {0, 1, 2, 2, 3, 4, 5, 6, 6, 7}},
+                            {false, {0, 1, 2, 2, 3, 4, 5, 6, 6, 7}, {0, 0, 1, 2, 3, 4, 4, 5, 6, 7}}};
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.topFirst ? "top field first" : "bottom field first");
+        const std::string stream = softTelecinedStream(order.topFirst);
+        const std::vector<Bytes> coded = ffmpegFrames(stream, "yuv420p", frameBytes());
+        ASSERT_EQ(coded.size(), 8u);
+        const std::vector<Bytes> shown = weave(coded, order.top, order.bottom);
+        Environment env;
+        for (const char* function : {"FFVideoSource", "AviSource", "FFmpegSource"}) {
+            SCOPED_TRACE(function);
+            ClipPtr clip = callSource(env, function, stream);
+            ASSERT_EQ(clip->vi().num_frames, 10);
+            EXPECT_TRUE(rateIs(clip, 30000, 1001)) << clip->vi().fps_numerator << "/" << clip->vi().fps_denominator;
+            for (int n : {0, 1, 2, 3, 4, 9, 5, 6, 7, 8})
+                EXPECT_EQ(rawPicture(*clip->getFrame(n)), shown[size_t(n)]) << "frame " << n;
+        }
+        // An explicit rffmode is kept: ignored flags give the coded pictures.
+        ClipPtr codedClip = callSource(env, "FFVideoSource", stream, {{"rffmode", Value(0)}});
+        EXPECT_EQ(codedClip->vi().num_frames, 8);
+        ClipPtr film = callSource(env, "FFVideoSource", stream, {{"rffmode", Value(2)}});
+        EXPECT_EQ(film->vi().num_frames, 8);
+        EXPECT_TRUE(rateIs(film, 24000, 1001));
     }
 }

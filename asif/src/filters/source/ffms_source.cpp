@@ -9,6 +9,7 @@
 #include <filesystem>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -70,6 +71,50 @@ void copyRows(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int 
     }
     for (int r = 0; r < rows; ++r)
         std::memcpy(dst + size_t(r) * dstPitch, src + ptrdiff_t(rows - 1 - r) * srcPitch, size_t(rowBytes));
+}
+
+struct Rate {
+    uint32_t num, den;
+};
+
+// The rates that stream and container timings approximate.
+constexpr Rate kStandardRates[] = {{15000, 1001}, {15, 1},  {24000, 1001},  {24, 1},  {25, 1},
+                                   {30000, 1001}, {30, 1},  {48000, 1001},  {48, 1},  {50, 1},
+                                   {60000, 1001}, {60, 1},  {120000, 1001}, {120, 1}};
+
+// A rate averaged over `frames` frames, snapped to the standard rate it rounds to: one whose
+// whole duration differs from the average's by less than a frame. Any other rate stays.
+Rate standardRate(double fps, int frames)
+{
+    const double tolerance = std::max(1.0 / std::max(frames, 1), 2e-4);
+    const Rate* best = nullptr;
+    double bestError = tolerance;
+    for (const Rate& r : kStandardRates) {
+        double error = std::abs(fps * r.den / r.num - 1.0);
+        if (error < bestError) best = &r, bestError = error;
+    }
+    if (best) return *best;
+    Rate exact{0, 1};
+    floatToRatio(float(fps), exact.num, exact.den);
+    return exact;
+}
+
+// Whether track `track` of the file is MPEG-1 or MPEG-2 video (the streams whose repeat-field
+// flags a player honours). FFMS2 numbers tracks as libavformat numbers streams.
+bool isMpegVideo(const std::string& path, int track)
+{
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return false;
+    // Program streams announce their streams only as their packets come.
+    if (unsigned(track) >= format->nb_streams || format->streams[track]->codecpar->codec_id == AV_CODEC_ID_NONE)
+        avformat_find_stream_info(format, nullptr);
+    bool mpeg = false;
+    if (unsigned(track) < format->nb_streams) {
+        const AVCodecID codec = format->streams[track]->codecpar->codec_id;
+        mpeg = codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO;
+    }
+    avformat_close_input(&format);
+    return mpeg;
 }
 
 } // namespace
@@ -170,8 +215,9 @@ void MediaSourceClip::openVideo(FFMS_Index* index)
     // A stream that is neither flagged top field first nor interlaced leaves the order unknown (parity BFF).
     vi_.image_type = props->TopFieldFirst ? IT_TFF : first->InterlacedFrame ? IT_BFF : 0;
     firstTime_ = props->FirstTime;
-    if (options_.rffMode < 0 || options_.rffMode > 2) failWith("invalid rffmode for", "use 0, 1 or 2");
-    if (options_.rffMode != 0 && options_.fpsNum > 0) failWith("fpsnum and rffmode can't be combined for", "");
+    if (options_.rffMode < MediaSourceOptions::kRffAuto || options_.rffMode > 2)
+        failWith("invalid rffmode for", "use 0, 1 or 2");
+    if (options_.rffMode > 0 && options_.fpsNum > 0) failWith("fpsnum and rffmode can't be combined for", "");
     if (options_.fpsNum > 0) {
         double duration = props->LastEndTime > props->LastTime
                               ? props->LastEndTime - props->FirstTime
@@ -183,11 +229,13 @@ void MediaSourceClip::openVideo(FFMS_Index* index)
         setFrameRate(vi_, uint32_t(options_.fpsNum), uint32_t(options_.fpsDen));
     } else {
         vi_.num_frames = props->NumFrames;
-        if (props->FPSNumerator > 0 && props->FPSDenominator > 0)
-            setFrameRate(vi_, uint32_t(props->FPSNumerator), uint32_t(props->FPSDenominator));
+        if (props->FPSNumerator > 0 && props->FPSDenominator > 0) {
+            Rate rate = standardRate(double(props->FPSNumerator) / props->FPSDenominator, props->NumFrames);
+            if (rate.num > 0) setFrameRate(vi_, rate.num, rate.den);
+        }
+        if (options_.rffMode != 0) applyRepeatFields(*props, track);
     }
 
-    if (options_.rffMode != 0) buildFieldList(*props);
     pool_ = FramePool::create(vi_);
     ahead_ = std::make_unique<ReadAhead>(vi_.num_frames, [this](int n) { return produce(n); });
 
@@ -231,40 +279,48 @@ void MediaSourceClip::openAudio(FFMS_Index* index)
     vi_.num_audio_samples = props->NumSamples;
 }
 
-void MediaSourceClip::buildFieldList(const FFMS_VideoProperties& props)
+void MediaSourceClip::applyRepeatFields(const FFMS_VideoProperties& props, int track)
 {
-    FFMS_Track* track = FFMS_GetTrackFromVideo(video_.get());
-    const int frames = FFMS_GetNumFrames(track);
-    // RepeatPict + 1 fields per coded frame (at least two); field parity alternates
-    // through the stream, starting with the stream's first field.
+    FFMS_Track* index = FFMS_GetTrackFromVideo(video_.get());
+    const int frames = FFMS_GetNumFrames(index);
+    // FFMS2 counts a picture's fields less one: 1 for two fields, 2 for three (at least two are shown).
+    auto fieldsOf = [index](int i) {
+        const FFMS_FrameInfo* info = FFMS_GetFrameInfo(index, i);
+        return std::clamp(info ? info->RepeatPict + 1 : 2, 2, 6);
+    };
+    bool repeats = false;
+    for (int i = 0; i < frames && !repeats; ++i) repeats = fieldsOf(i) > 2;
+    if (!repeats) return;
+    const bool mpeg = isMpegVideo(options_.path, track);
+    if (options_.rffMode == MediaSourceOptions::kRffAuto && !mpeg) return;
+
+    // Field parity alternates through the stream, starting with the stream's first field.
     std::vector<int> fieldFrame;
     std::vector<bool> fieldIsTop;
     bool nextTop = props.TopFieldFirst != 0;
-    bool repeats = false;
     for (int i = 0; i < frames; ++i) {
-        const FFMS_FrameInfo* info = FFMS_GetFrameInfo(track, i);
-        int fields = std::clamp(info ? info->RepeatPict + 1 : 2, 2, 6);
-        repeats = repeats || fields > 2;
-        for (int f = 0; f < fields; ++f) {
+        for (int f = fieldsOf(i); f > 0; --f) {
             fieldFrame.push_back(i);
             fieldIsTop.push_back(nextTop);
             nextTop = !nextTop;
         }
     }
-    if (!repeats) return;
-    // One field lasts the time between the first and last frame over the fields shown between them.
-    const FFMS_TrackTimeBase* base = FFMS_GetTimeBase(track);
-    int64_t fieldsBetween = 0;
-    for (int i = 0; i + 1 < frames; ++i)
-        fieldsBetween += std::clamp(FFMS_GetFrameInfo(track, i)->RepeatPict + 1, 2, 6);
-    double spanMs = double(FFMS_GetFrameInfo(track, frames - 1)->PTS - FFMS_GetFrameInfo(track, 0)->PTS) *
-                    double(base->Num) / double(base->Den);
-    uint32_t num = 0, den = 1;
-    if (fieldsBetween > 0 && spanMs > 0) {
-        // Honoured: two fields per frame; force film: the coded frames of 3:2 film, 2.5 fields each.
-        double rate = 1000.0 * double(fieldsBetween) / spanMs / (options_.rffMode == 2 ? 2.5 : 2.0);
-        floatToRatio(float(rate), num, den);
-        if (num > 0) setFrameRate(vi_, num, den);
+    // The rate of frames of two fields: MPEG-1/2 states its field rate (FFMS2's RFF time base);
+    // other streams are measured between their first and last picture.
+    const int woven = int((fieldFrame.size() + 1) / 2);
+    double fps = mpeg && props.RFFNumerator > 0 && props.RFFDenominator > 0
+                     ? 0.5 * props.RFFNumerator / props.RFFDenominator
+                     : 0.0;
+    const FFMS_TrackTimeBase* base = FFMS_GetTimeBase(index);
+    const int64_t fieldsBetween = int64_t(fieldFrame.size()) - fieldsOf(frames - 1);
+    const double spanMs = double(FFMS_GetFrameInfo(index, frames - 1)->PTS - FFMS_GetFrameInfo(index, 0)->PTS) *
+                          double(base->Num) / double(base->Den);
+    if (fps <= 0 && fieldsBetween > 0 && spanMs > 0) fps = 500.0 * double(fieldsBetween) / spanMs;
+    if (fps > 0) {
+        const Rate rate = standardRate(fps, woven);
+        // Force film: the coded pictures of 3:2 film, 2.5 fields each.
+        const bool film = options_.rffMode == 2;
+        if (rate.num > 0) setFrameRate(vi_, film ? rate.num * 4 : rate.num, film ? rate.den * 5 : rate.den);
     }
     if (options_.rffMode == 2) return;
     for (size_t k = 0; k < fieldFrame.size(); k += 2) {
@@ -275,6 +331,8 @@ void MediaSourceClip::buildFieldList(const FFMS_VideoProperties& props)
         bottomSource_.push_back(fieldIsTop[k] ? second : first);
     }
     vi_.num_frames = int(topSource_.size());
+    // Woven from a known sequence of fields, the clip has a known field order.
+    vi_.image_type = props.TopFieldFirst ? IT_TFF : IT_BFF;
 }
 
 const FFMS_Frame* MediaSourceClip::decode(int n)
@@ -287,20 +345,20 @@ const FFMS_Frame* MediaSourceClip::decode(int n)
     return f;
 }
 
-// Copies every row of the frame (bottom = false) or only the rows of the bottom field.
-void MediaSourceClip::copyField(Frame& out, const FFMS_Frame& f, bool bottomOnly) const
+// Copies every row of the picture, or only the rows of one field.
+void MediaSourceClip::copyPicture(Frame& out, const FFMS_Frame& f, Rows rows) const
 {
     const bool bottomUp = isRGB(vi_);
     for (int i = 0; i < out.planeCount(); ++i) {
         int p = Frame::planeCode(i);
-        const int rows = out.height(p), rowBytes = out.rowSize(p);
-        if (!bottomOnly) {
-            copyRows(out.write(p), out.pitch(p), f.Data[i], f.Linesize[i], rowBytes, rows, bottomUp);
+        const int height = out.height(p), rowBytes = out.rowSize(p);
+        if (rows == Rows::All) {
+            copyRows(out.write(p), out.pitch(p), f.Data[i], f.Linesize[i], rowBytes, height, bottomUp);
             continue;
         }
-        // Picture rows 1, 3, 5 ... (in YV12 chroma too: one chroma row per field row pair).
-        for (int row = 1; row < rows; row += 2) {
-            int memoryRow = bottomUp ? rows - 1 - row : row;
+        // Picture rows 0, 2, 4 ... or 1, 3, 5 ... (in YV12 chroma too: one chroma row per field row pair).
+        for (int row = rows == Rows::Top ? 0 : 1; row < height; row += 2) {
+            int memoryRow = bottomUp ? height - 1 - row : row;
             std::memcpy(out.write(p) + size_t(memoryRow) * out.pitch(p), f.Data[i] + ptrdiff_t(row) * f.Linesize[i],
                         size_t(rowBytes));
         }
@@ -314,11 +372,14 @@ FramePtr MediaSourceClip::produce(int n)
     FramePtr out = pool_->get();
     std::lock_guard lock(mutex_);
     if (topSource_.empty()) {
-        copyField(*out, *decode(n), false);
+        copyPicture(*out, *decode(n), Rows::All);
         return out;
     }
-    copyField(*out, *decode(topSource_[size_t(n)]), false);
-    if (bottomSource_[size_t(n)] != topSource_[size_t(n)]) copyField(*out, *decode(bottomSource_[size_t(n)]), true);
+    // The earlier picture first, so that the decoder only ever steps forward.
+    const int top = topSource_[size_t(n)], bottom = bottomSource_[size_t(n)];
+    copyPicture(*out, *decode(std::min(top, bottom)), Rows::All);
+    if (top < bottom) copyPicture(*out, *decode(bottom), Rows::Bottom);
+    if (bottom < top) copyPicture(*out, *decode(top), Rows::Top);
     return out;
 }
 

@@ -14,6 +14,8 @@ namespace asif {
 
 // How a source function wants its file opened.
 struct MediaSourceOptions {
+    static constexpr int kRffAuto = -1;
+
     std::string function;        // names the caller in error messages
     std::string path;
     // Index
@@ -30,7 +32,9 @@ struct MediaSourceOptions {
     std::string resizer = "BICUBIC";
     std::string colorspace;      // "" = nearest to the decoded format; YV12, YUY2, RGB32, RGB24
     std::string timecodes;       // v2 timecode file to write, "" = none
-    int rffMode = 0;             // repeat-field flags: 0 ignore, 1 honour, 2 force film
+    // Repeat-field flags: 0 ignore, 1 honour, 2 force film; -1 (not given) honours them on
+    // MPEG-1/2 video, as a player shows such a stream, and leaves every other stream as coded.
+    int rffMode = kRffAuto;
     // Audio: track -1 = first audio track, -2 = no audio
     int audioTrack = -2;
     bool audioRequired = true;   // false: a file without audio simply gives no audio
@@ -58,8 +62,9 @@ private:
     ffms::AudioSourcePtr audio_;
     std::unique_ptr<AccurateFrameReader> reader_;
     std::shared_ptr<FramePool> pool_;
-    void buildFieldList(const FFMS_VideoProperties& props);
-    void copyField(Frame& out, const FFMS_Frame& f, bool bottom) const;
+    void applyRepeatFields(const FFMS_VideoProperties& props, int track);
+    enum class Rows { All, Top, Bottom };
+    void copyPicture(Frame& out, const FFMS_Frame& f, Rows rows) const;
     const FFMS_Frame* decode(int n);
     FramePtr produce(int n); // decodes and copies frame n
 
