@@ -1,5 +1,6 @@
 #include "video_helpers.h"
 
+#include "filters/source/ffms_source.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
@@ -226,5 +227,61 @@ TEST(Mpeg2Source, SourcesHonourRepeatFieldsUnlessTheScriptSaysOtherwise)
         ClipPtr film = callSource(env, "FFVideoSource", stream, {{"rffmode", Value(2)}});
         EXPECT_EQ(film->vi().num_frames, 8);
         EXPECT_TRUE(rateIs(film, 24000, 1001));
+    }
+}
+
+// A DVD's VOB set: the project lists several streams, and its field operation
+// applies to all of them.
+TEST(Mpeg2Source, SeveralFilesFollowTheProjectsFieldOperation)
+{
+    softTelecinedStream();
+    struct Case {
+        int operation; // as DGIndex writes it
+        int frames;
+        uint32_t num, den;
+    };
+    const Case cases[] = {{0, 20, 30000, 1001}, {1, 16, 24000, 1001}, {2, 16, 0, 0}};
+    Environment env;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        const std::string project = writeProject("set_" + std::to_string(c.operation) + ".d2v",
+                                                 {"film_pulldown30.m2v", "film_pulldown30.m2v"}, c.operation);
+        ClipPtr clip = callSource(env, "MPEG2Source", project);
+        EXPECT_EQ(clip->vi().num_frames, c.frames);
+        if (c.num) {
+            EXPECT_TRUE(rateIs(clip, c.num, c.den)) << clip->vi().fps_numerator << "/" << clip->vi().fps_denominator;
+        }
+    }
+}
+
+// Averages that round to a standard rate become it; other rates, and
+// averages a whole frame or more away over their length, stay.
+TEST(SourceRates, AveragesSnapToTheStandardRateTheyRoundTo)
+{
+    struct Case {
+        double fps;
+        int frames;
+        uint32_t num, den;
+    };
+    const Case cases[] = {
+        {50000.0 / 2087, 240, 24000, 1001},  // film pictures of soft telecine, timed by their fields
+        {43939.0 / 1466, 300, 30000, 1001},  // the same, every field shown
+        {24649.0 / 1028, 240, 24000, 1001},
+        {24.0, 240, 24, 1},
+        {25.0, 10, 25, 1},
+        {29.97, 100000, 30000, 1001},
+        {29.87, 18000, 0, 0},                // variable-rate phone video averages stay what they are
+        {23.5, 100, 0, 0},
+        {30000.0 / 1001 * 0.994, 240, 0, 0}, // 240 frames lasting 1.4 frames longer than at 29.97: kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        const Rate rate = standardRate(c.fps, c.frames);
+        if (c.num) {
+            EXPECT_EQ(rate.num, c.num);
+            EXPECT_EQ(rate.den, c.den);
+        } else {
+            EXPECT_NEAR(double(rate.num) / rate.den, c.fps, 1e-3);
+        }
     }
 }

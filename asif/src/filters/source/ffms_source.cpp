@@ -73,17 +73,13 @@ void copyRows(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int 
         std::memcpy(dst + size_t(r) * dstPitch, src + ptrdiff_t(rows - 1 - r) * srcPitch, size_t(rowBytes));
 }
 
-struct Rate {
-    uint32_t num, den;
-};
-
 // The rates that stream and container timings approximate.
 constexpr Rate kStandardRates[] = {{15000, 1001}, {15, 1},  {24000, 1001},  {24, 1},  {25, 1},
                                    {30000, 1001}, {30, 1},  {48000, 1001},  {48, 1},  {50, 1},
                                    {60000, 1001}, {60, 1},  {120000, 1001}, {120, 1}};
 
-// A rate averaged over `frames` frames, snapped to the standard rate it rounds to: one whose
-// whole duration differs from the average's by less than a frame. Any other rate stays.
+} // namespace
+
 Rate standardRate(double fps, int frames)
 {
     const double tolerance = std::max(1.0 / std::max(frames, 1), 2e-4);
@@ -98,6 +94,8 @@ Rate standardRate(double fps, int frames)
     floatToRatio(float(fps), exact.num, exact.den);
     return exact;
 }
+
+namespace {
 
 // Whether track `track` of the file is MPEG-1 or MPEG-2 video (the streams whose repeat-field
 // flags a player honours). FFMS2 numbers tracks as libavformat numbers streams.

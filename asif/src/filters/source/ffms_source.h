@@ -76,6 +76,15 @@ private:
     std::unique_ptr<ReadAhead> ahead_;
 };
 
+struct Rate {
+    uint32_t num, den;
+};
+
+// A rate averaged over `frames` frames, snapped to the standard rate it rounds to: one whose
+// whole duration differs from the average's by less than a frame. Any other rate stays (num 0
+// when it is none).
+Rate standardRate(double fps, int frames);
+
 // Case-insensitive format names of the colorspace arguments; 0 for unknown.
 int32_t pixelTypeFromName(const std::string& name);
 
