@@ -215,6 +215,7 @@ void restoresEveryFilmPicture(const std::string& video, const std::string& folde
     run("grep -v -i 'resize(' '" + script + "' > '" + dir + "/check.avs'");
     run(cli + "render check.avs -o check.y4m");
     const Y4m out = readY4m(dir + "/check.y4m");
+    fs::remove(dir + "/check.y4m");
     EXPECT_EQ(out.rate, "24000:1001");
     ASSERT_GT(out.luma.size(), 0u);
 
