@@ -131,6 +131,24 @@ TEST(FrameCache, WindowsOfMatcherAndDecimatorAskTheSourceOnce)
     EXPECT_EQ(outputs[0], outputs[1]); // a small budget costs time, never changes frames
 }
 
+// The collector's combined matcher (TFM and Telecide's metrics side by side)
+// followed by a decimator: eight clips ask for DVD-sized frames in windows of
+// their own, and each source frame is still made once.
+TEST(FrameCache, EveryClipOfALongChainKeepsItsWindow)
+{
+    Environment env;
+    auto source = std::make_shared<CountingClip>(150, 720, 480);
+    addCountingSource(env, source);
+    ClipPtr out = env.eval("c = Counting().AssumeTFF()\n"
+                           "StackVertical(c.TFM(pp=1, micout=2), c.Telecide(post=1, cadence=true)).Crop(0, 0, 0, 480)"
+                           ".TDecimate(mode=1)",
+                           "Eval")
+                      .asClip();
+    for (int n = 0; n < out->vi().num_frames; ++n) out->getFrame(n);
+    for (int n = 0; n < 150; ++n) ASSERT_EQ(source->made(n), 1) << "frame " << n;
+    EXPECT_LE(env.frameCache()->bytesHeld(), env.frameCache()->budget());
+}
+
 // An editor stepping back and forth over recent frames gets them from the cache.
 TEST(FrameCache, SeekingBackOverRecentFramesMakesNothingAgain)
 {

@@ -2,8 +2,20 @@
 
 #include <algorithm>
 #include <limits>
+#include <unistd.h>
 
 namespace asif {
+
+namespace {
+size_t quarterOfMemory()
+{
+    static const size_t quarter = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+        return pages > 0 && pageSize > 0 ? size_t(pages) / 4 * size_t(pageSize) : size_t(1) << 30;
+    }();
+    return quarter;
+}
+} // namespace
 
 size_t FrameCache::budget() const
 {
@@ -13,7 +25,7 @@ size_t FrameCache::budget() const
 
 size_t FrameCache::limit() const
 {
-    return fixed_ ? fixedBudget_ : std::max(kDefaultBudget, kDefaultFrames * largestFrame_);
+    return fixed_ ? fixedBudget_ : std::max(kDefaultBudget, std::min(kDefaultFrames * windowBytes_, quarterOfMemory()));
 }
 
 void FrameCache::setBudget(size_t bytes)
@@ -44,9 +56,13 @@ void FrameCache::keep(const void* owner, int n, const FramePtr& frame)
     if (!frame) return;
     std::lock_guard lock(mutex_);
     if (index_.count(Key(owner, n))) return;
+    size_t& ownerBytes = ownerFrameBytes_[owner];
+    if (frame->byteSize() > ownerBytes) {
+        windowBytes_ += frame->byteSize() - ownerBytes;
+        ownerBytes = frame->byteSize();
+    }
     const bool newFrame = holders_[frame.get()]++ == 0;
     const size_t bytes = newFrame ? frame->byteSize() : 0;
-    largestFrame_ = std::max(largestFrame_, bytes);
     if (bytes > limit()) {
         holders_.erase(frame.get());
         return;
@@ -64,6 +80,10 @@ void FrameCache::forget(const void* owner)
     while (it != index_.end() && it->first.first == owner) {
         drop(it->second);
         it = index_.erase(it);
+    }
+    if (auto bytes = ownerFrameBytes_.find(owner); bytes != ownerFrameBytes_.end()) {
+        windowBytes_ -= bytes->second;
+        ownerFrameBytes_.erase(bytes);
     }
 }
 

@@ -14,8 +14,11 @@ namespace asif {
 // again (the windows of field matchers and decimators, an editor seeking),
 // under one memory budget: when a new frame does not fit, the least recently
 // used frames of any clip go first. A frame kept by several clips counts once.
-// The default budget is kDefaultBudget, raised to kDefaultFrames of the
-// largest frame kept so that large pictures still get their windows.
+// The default budget is kDefaultBudget, raised so that every clip keeping
+// frames has a window of kDefaultFrames of its own (a chain's filters ask
+// for their inputs in overlapping windows: one window shared by the whole
+// chain would make its frames again and again), at most a quarter of the
+// machine's memory.
 class FrameCache {
 public:
     static constexpr size_t kDefaultBudget = size_t(32) << 20;
@@ -50,7 +53,8 @@ private:
     mutable std::mutex mutex_;
     size_t fixedBudget_ = 0;
     bool fixed_ = false;
-    size_t largestFrame_ = 0;
+    std::unordered_map<const void*, size_t> ownerFrameBytes_; // the largest frame of each clip
+    size_t windowBytes_ = 0;                                  // their sum
     size_t held_ = 0;
     std::list<Entry> recent_; // most recently used first
     std::map<Key, std::list<Entry>::iterator> index_;
