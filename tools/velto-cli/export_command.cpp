@@ -151,6 +151,9 @@ int exportCommand(const std::vector<std::string>& args)
                 throw std::runtime_error("the output \"" + file + "\" would overwrite the input \"" + input + "\"");
     }
 
+    const bool chroma420 = (vi.pixel_type & CS_YV12) == CS_YV12 || (vi.pixel_type & CS_I420) == CS_I420;
+    velto::CheckProjectForVideo(project, vi.width, vi.height, chroma420, (vi.pixel_type & CS_YUY2) == CS_YUY2);
+
     velto::PluginContext plugins{pluginDir, &FilterList(), &env};
     velto::SaveAllOverrides(project, plugins);
     if (prompt.errors) return 1;
