@@ -314,6 +314,16 @@ TEST(CliRefusals, GuideRefusesDamagedProjectsAndMissingSettings)
         {"bad no-decimate entry", replaced(good, "[NODECIMATE]\r\n", "[NODECIMATE]\r\n-1\r\n"), "",
          "velto-cli guide: Too few values in [NODECIMATE], line " + lineAfter(good, "[NODECIMATE]") +
              ": \"-1\""},
+        {"cut before [ORIGINALMATCHES]", good.substr(0, good.find("[ORIGINALMATCHES]")), "",
+         "velto-cli guide: The project is damaged or cut short: it has no [ORIGINALMATCHES], [POSTPROCESS], [DECIMATE], "
+         "[NODECIMATE], [FREEZE], [SECTIONS], [ERROR LOG] sections."},
+        {"cut inside [DECIMATE]", good.substr(0, good.find("[DECIMATE]") + 10), "",
+         "velto-cli guide: The project is damaged or cut short: it has no [NODECIMATE], [FREEZE], [SECTIONS], "
+         "[ERROR LOG] sections."},
+        {"reversed cut", replaced(good, "CUTLIST=", "CUTLIST=50,10"), "",
+         "velto-cli guide: The project's cut list is damaged: the cut 50,10 ends before it starts."},
+        {"overlapping cuts", replaced(good, "CUTLIST=", "CUTLIST=0,5,3,8,4,9"), "",
+         "velto-cli guide: The project's cut list is damaged: the cut 3,8 does not come after the cut 0,5."},
         {"missing settings file", good, "--settings none.ini",
          "velto-cli guide: Cannot open file \"none.ini\". No such file or directory"},
         {"settings that are not a file", good, "--settings sub",
@@ -332,9 +342,11 @@ TEST(CliRefusals, GuideRefusesDamagedProjectsAndMissingSettings)
         EXPECT_NE(run.output.find(c.message + "\n"), std::string::npos) << run.output;
         EXPECT_EQ(folder.snapshot(), before);
     }
-    // The undamaged project is guided and saved.
+    // The undamaged project is guided and saved; what guide does not know stays.
     Folder folder;
-    folder.write("p.vpj", good);
+    const std::string renamed = replaced(good, "[POSTPROCESS]", "[METRIXS]\r\n1 2 3\r\n\r\n[POSTPROCESS]");
+    folder.write("p.vpj", renamed);
     const CliResult run = cli(folder, "guide p.vpj");
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(Folder::read(folder.file("p.vpj")).find("\r\n[METRIXS]\r\n1 2 3\r\n\r\n[POSTPROCESS]"), std::string::npos);
 }

@@ -528,6 +528,11 @@ void CheckProjectForVideo(const Project& project, int32_t width, int32_t height,
     const int32_t stepX = chroma420 || chroma422 ? 2 : 1, stepY = chroma420 ? 2 : 1;
     const std::string format = chroma420 ? "4:2:0" : "4:2:2";
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    // The postprocessors interpolate between the lines of a field.
+    constexpr int32_t postprocessorMinHeight = 4;
+    if (project.OpenMode == ProjectTypeFieldMatching && height < postprocessorMinHeight)
+        throw Exception("The video is " + size + ", but the postprocessor needs a picture at least " +
+                        std::to_string(postprocessorMinHeight) + " lines high.");
     if (project.Crop && sizeKnown) {
         const int64_t left = project.CropLeft, right = project.CropRight, top = project.CropTop,
                       bottom = project.CropBottom;

@@ -83,7 +83,8 @@ void CheckProjectForScript(const Project& project);
 // Refuses, with the reason, a project whose crop or resize could not run on
 // its video (the size after cutting; chroma420/chroma422: subsampled
 // chroma): a crop that leaves nothing, odd crops or sizes where the chroma
-// is subsampled.
+// is subsampled, a field-matching project on a video too small to
+// postprocess.
 void CheckProjectForVideo(const Project& project, int32_t width, int32_t height, bool chroma420, bool chroma422);
 
 // The writers; a write failure is thrown as velto::Exception.
