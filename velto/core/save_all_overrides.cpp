@@ -57,6 +57,10 @@ void writeSet(const Project& project, const std::vector<SetFile>& files)
     std::vector<std::unique_ptr<vshared::FileReplacement>> written;
     for (const SetFile& file : files) {
         try {
+            // A folder in the file's place would fail the rename, after others were put in place.
+            struct stat target {};
+            if (::stat(file.name.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+                throw std::runtime_error("Cannot create file \"" + file.name + "\". " + std::strerror(EISDIR));
             auto replacement = std::make_unique<vshared::FileReplacement>(file.name);
             replacement->write(file.text);
             written.push_back(std::move(replacement));
@@ -68,11 +72,6 @@ void writeSet(const Project& project, const std::vector<SetFile>& files)
             if (file.stoppingFailure) reportError(project, file.stoppingFailure);
             throw Exception(error.what());
         }
-    }
-    for (const auto& replacement : written) {
-        struct stat target {};
-        if (::stat(replacement->target().c_str(), &target) == 0 && S_ISDIR(target.st_mode))
-            throw Exception("Cannot create file \"" + replacement->target() + "\". " + std::strerror(EISDIR));
     }
     for (const auto& replacement : written)
         if (const int error = replacement->commit())
