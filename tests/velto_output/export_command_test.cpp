@@ -258,7 +258,7 @@ TEST(ExportCommand, FileNamesComeThroughExactlyOrAreRefused)
 {
     const char* exact[] = {"a\"b.avs",    "\"lead.avs",  "two\"\"quotes.avs", "it's.avs",        "sp ace  .avs",
                            "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5.avs", "100%d%s.avs", "back\\slash\\.avs", "semi;colon#.avs",
-                           "$dollar,comma.avs"};
+                           "$dollar,comma.avs", "latin1 caf\xE9.avs", "tab\tand \x01control.avs"};
     for (const char* name : exact) {
         SCOPED_TRACE(name);
         TempDir dir;

@@ -906,6 +906,8 @@ TEST(ProjectFile, ProjectsCutShortOrWithADamagedSectionHeaderAreRefused)
          "The project is damaged or cut short: it has no [NODECIMATE], [FREEZE], [SECTIONS], [ERROR LOG] sections."},
         {"renamed [ORIGINALMATCHES]", replacedOnce(golden, "[ORIGINALMATCHES]", "[ORIGINALMATCHEZ]"),
          "The project is damaged or cut short: it has no [ORIGINALMATCHES] section."},
+        {"cut inside the header before TYPE", golden.substr(0, golden.find("TYPE=") + 3),
+         "The project is damaged or cut short: its header ends before TYPE."},
         {"cut inside the header", golden.substr(0, golden.find("FRAME=")),
          "The project is damaged or cut short: it has no [MATCHES], [ORIGINALMATCHES], [POSTPROCESS], [DECIMATE], "
          "[NODECIMATE], [PRESETS], [FREEZE], [SECTIONS], [ERROR LOG] sections."},

@@ -704,6 +704,9 @@ ProjectStage2Result ProjectFileReader::ReadStage2(Project& project) const
     const vshared::IniDocument& doc = document_;
     try {
         int32_t type = doc.readInteger(Header, "TYPE", 255);
+        // A file the editor wrote always has its type: without it, the file was cut inside its header.
+        if (!doc.value(Header, "TYPE") && doc.readString(Header, "SAVEDBY", "") == SavedByText)
+            throw EProjectFileError("The project is damaged or cut short: its header ends before TYPE.");
         if (type != 0 && type != 1)
             throw EProjectFileError("Unknown project type. Try an older version if you want to convert a v1 project.");
         const int32_t fileFrameCount = doc.readInteger(Header, "FRAMECOUNT", project.FActualFramecount);
