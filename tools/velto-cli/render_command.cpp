@@ -29,7 +29,6 @@ std::string y4mHeader(const VideoInfo& vi)
            " A1:1 C" + (yuy2 ? "422" : "420mpeg2") + "\n";
 }
 
-// Writes through a buffer of its own; a failed write is an error.
 class Writer {
 public:
     explicit Writer(FILE* out) : out_(out) {}
