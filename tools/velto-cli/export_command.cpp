@@ -132,6 +132,7 @@ int exportCommand(const std::vector<std::string>& args)
     project.FCuts = stage1.cuts;
     project.FActualFramecount = actualFrameCount;
     project.ProjectFileName = projectPath;
+    project.FOriginalVideo = clip; // the size and format the script's crop and resize must fit
     project.InitFrames(vi.num_frames);
     reader.ReadStage2(project);
     project.UpdateFrameMap();
@@ -150,9 +151,6 @@ int exportCommand(const std::vector<std::string>& args)
             if (file == input || vshared::sameFile(file, input))
                 throw std::runtime_error("the output \"" + file + "\" would overwrite the input \"" + input + "\"");
     }
-
-    const bool chroma420 = (vi.pixel_type & CS_YV12) == CS_YV12 || (vi.pixel_type & CS_I420) == CS_I420;
-    velto::CheckProjectForVideo(project, vi.width, vi.height, chroma420, (vi.pixel_type & CS_YUY2) == CS_YUY2);
 
     velto::PluginContext plugins{pluginDir, &FilterList(), &env};
     velto::SaveAllOverrides(project, plugins);

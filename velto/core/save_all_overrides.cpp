@@ -85,6 +85,11 @@ bool SaveAllOverrides(const Project& project, const PluginContext& plugins)
     if (!requireProjectPath(project, "You have to save the project before saving all overrides.")) return false;
     const std::string& path = project.ProjectFileName;
     CheckProjectForScript(project); // before any file is written
+    if (project.FOriginalVideo) {
+        const VideoInfo vi = project.FOriginalVideo->GetVideoInfo();
+        const bool chroma420 = (vi.pixel_type & CS_YV12) == CS_YV12 || (vi.pixel_type & CS_I420) == CS_I420;
+        CheckProjectForVideo(project, vi.width, vi.height, chroma420, (vi.pixel_type & CS_YUY2) == CS_YUY2);
+    }
     std::vector<SetFile> files;
     if (project.OpenMode == ProjectTypeFieldMatching) {
         files.push_back({ChangeFileExt(path, ".fh.txt"), FieldHintText(project), "Error while saving matching file."});
