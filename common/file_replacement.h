@@ -24,6 +24,8 @@ public:
     const std::string& target() const { return target_; }
     const std::string& temporary() const { return temporary_; }
 
+    // The open temporary file, for writers that stream their content.
+    int descriptor() const { return fd_; }
     // Writes the whole content and flushes it to disk; throws
     // std::runtime_error naming the temporary file.
     void write(std::string_view data);

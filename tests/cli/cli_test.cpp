@@ -146,6 +146,111 @@ TEST(CliRefusals, OutputsThatNameAnInputAndBadPluginSettings)
 
 namespace {
 
+// A small real video, so that its source really reads it.
+std::string smallVideo()
+{
+    return testing_support::ffmpegFixture("cli_small.mkv", "-f lavfi -i testsrc2=size=32x32:rate=25 -frames:v 3 "
+                                                           "-pix_fmt yuv420p -c:v ffv1");
+}
+
+} // namespace
+
+// A render whose output or debug output is a file the script reads (its
+// source, a script it imports, an override) is refused before anything is
+// written, through links too.
+TEST(CliRefusals, RenderNeverWritesOverWhatTheScriptReads)
+{
+    const Case cases[] = {
+        {"debug lines over the source", "render s.avs -o out.y4m --debug v.mkv", 1,
+         "velto-cli render: the debug output \"v.mkv\" would overwrite the input \""},
+        {"output over the source", "render s.avs -o v.mkv", 1,
+         "velto-cli render: the output \"v.mkv\" would overwrite the input \""},
+        {"output over the source through a link", "render s.avs -o link.mkv", 1,
+         "velto-cli render: the output \"link.mkv\" would overwrite the input \""},
+        {"output over the source through a hard link", "render s.avs -o hard.mkv", 1,
+         "velto-cli render: the output \"hard.mkv\" would overwrite the input \""},
+        {"output over an imported script", "render outer.avs -o inner.avs", 1,
+         "velto-cli render: the output \"inner.avs\" would overwrite the input \""},
+        {"output over an override file", "render hints.avs -o ovr.txt", 1,
+         "velto-cli render: the output \"ovr.txt\" would overwrite the input \""},
+        {"debug lines over a source named in a subfolder", "render sub/s.avs --debug v.mkv", 1,
+         "velto-cli render: the debug output \"v.mkv\" would overwrite the input \""},
+    };
+    const std::string video = Folder::read(smallVideo());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        folder.write("v.mkv", video);
+        fs::create_symlink("v.mkv", folder.file("link.mkv"));
+        fs::create_hard_link(folder.file("v.mkv"), folder.file("hard.mkv"));
+        folder.write("s.avs", "FFVideoSource(\"v.mkv\")\r\n");
+        folder.write("inner.avs", "FFVideoSource(\"v.mkv\")\r\n");
+        folder.write("outer.avs", "Import(\"inner.avs\")\r\n");
+        folder.write("ovr.txt", "0 +\r\n");
+        folder.write("hints.avs", "FFVideoSource(\"v.mkv\").FieldDeinterlace(ovr=\"ovr.txt\")\r\n");
+        fs::create_directory(folder.file("sub"));
+        folder.write("sub/s.avs", "FFVideoSource(\"../v.mkv\")\r\n");
+        // The source's index is made beside the video on the first run.
+        ASSERT_EQ(cli(folder, "render s.avs -o first.y4m").status, 0);
+        fs::remove(folder.file("first.y4m"));
+        const auto before = folder.snapshot();
+        const CliResult run = cli(folder, c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(folder.snapshot(), before);
+    }
+}
+
+// A render writes its outputs beside their targets and puts them in place
+// only when it succeeds: a failed render leaves the old files, a good one
+// leaves no temporary file.
+TEST(CliRefusals, RenderReplacesItsOutputsOnlyWhenItSucceeds)
+{
+    Folder folder;
+    folder.write("out.y4m", "old output");
+    folder.write("debug.txt", "old lines");
+    folder.write("bad.avs", "BlankClip(length=4, width=16, height=16, pixel_type=\"YV12\").NoSuchFilter()\r\n");
+    folder.write("good.avs", "BlankClip(length=4, width=16, height=16, pixel_type=\"YV12\")\r\n");
+    const auto before = folder.snapshot();
+    EXPECT_EQ(cli(folder, "render bad.avs -o out.y4m --debug debug.txt").status, 1);
+    EXPECT_EQ(folder.snapshot(), before);
+
+    const CliResult run = cli(folder, "render good.avs -o out.y4m --debug debug.txt");
+    EXPECT_EQ(run.status, 0) << run.output;
+    const auto after = folder.snapshot();
+    EXPECT_EQ(after.size(), before.size()); // no temporary file left
+    EXPECT_EQ(after.at("out.y4m").rfind("YUV4MPEG2 W16 H16 ", 0), 0u);
+    EXPECT_EQ(after.at("debug.txt"), "");
+}
+
+// Collecting again over a project (guided and edited since) keeps the old
+// one as "<project>.bak".
+TEST(CliCollect, KeepsTheProjectItReplacesAsBackup)
+{
+    Folder folder;
+    folder.write("v.mkv", Folder::read(testing_support::ffmpegFixture(
+                              "cli_collect.mkv", "-f lavfi -i testsrc2=size=64x48:rate=30000/1001 -frames:v 12 "
+                                                 "-pix_fmt yuv420p -c:v ffv1")));
+    const std::string edited = "[VELTO V2]\r\nTYPE=1\r\n; edited by hand\r\n";
+    for (const char* project : {"v.mkv.vpj", "p.vpj"}) {
+        SCOPED_TRACE(project);
+        folder.write(project, edited);
+        const CliResult run = cli(folder, std::string("collect v.mkv") +
+                                              (project == std::string("p.vpj") ? " -o p.vpj" : ""));
+        ASSERT_EQ(run.status, 0) << run.output;
+        const auto files = folder.snapshot();
+        EXPECT_EQ(files.at(std::string(project) + ".bak"), edited);
+        EXPECT_NE(files.at(project).find("[MATCHES]"), std::string::npos);
+    }
+    // A first collection makes no backup.
+    fs::remove(folder.file("v.mkv.vpj"));
+    fs::remove(folder.file("v.mkv.vpj.bak"));
+    ASSERT_EQ(cli(folder, "collect v.mkv").status, 0);
+    EXPECT_FALSE(fs::exists(folder.file("v.mkv.vpj.bak")));
+}
+
+namespace {
+
 // A type-1 project of `frames` frames as the collector leaves it.
 std::string projectText(int frames)
 {
@@ -207,8 +312,18 @@ TEST(CliRefusals, GuideRefusesDamagedProjectsAndMissingSettings)
         {"negative decimate entry", replaced(good, "[DECIMATE]\r\n", "[DECIMATE]\r\n-4\r\n"), "",
          "velto-cli guide: Range check error in [DECIMATE], line " + lineAfter(good, "[DECIMATE]") + ": \"-4\""},
         {"bad no-decimate entry", replaced(good, "[NODECIMATE]\r\n", "[NODECIMATE]\r\n-1\r\n"), "",
-         "velto-cli guide: '' is not a valid integer value in [NODECIMATE], line " + lineAfter(good, "[NODECIMATE]") +
+         "velto-cli guide: Too few values in [NODECIMATE], line " + lineAfter(good, "[NODECIMATE]") +
              ": \"-1\""},
+        {"cut before [ORIGINALMATCHES]", good.substr(0, good.find("[ORIGINALMATCHES]")), "",
+         "velto-cli guide: The project is damaged or cut short: it has no [ORIGINALMATCHES], [POSTPROCESS], [DECIMATE], "
+         "[NODECIMATE], [FREEZE], [SECTIONS], [ERROR LOG] sections."},
+        {"cut inside [DECIMATE]", good.substr(0, good.find("[DECIMATE]") + 10), "",
+         "velto-cli guide: The project is damaged or cut short: it has no [NODECIMATE], [FREEZE], [SECTIONS], "
+         "[ERROR LOG] sections."},
+        {"reversed cut", replaced(good, "CUTLIST=", "CUTLIST=50,10"), "",
+         "velto-cli guide: The project's cut list is damaged: the cut 50,10 ends before it starts."},
+        {"overlapping cuts", replaced(good, "CUTLIST=", "CUTLIST=0,5,3,8,4,9"), "",
+         "velto-cli guide: The project's cut list is damaged: the cut 3,8 does not come after the cut 0,5."},
         {"missing settings file", good, "--settings none.ini",
          "velto-cli guide: Cannot open file \"none.ini\". No such file or directory"},
         {"settings that are not a file", good, "--settings sub",
@@ -227,9 +342,11 @@ TEST(CliRefusals, GuideRefusesDamagedProjectsAndMissingSettings)
         EXPECT_NE(run.output.find(c.message + "\n"), std::string::npos) << run.output;
         EXPECT_EQ(folder.snapshot(), before);
     }
-    // The undamaged project is guided and saved.
+    // The undamaged project is guided and saved; what guide does not know stays.
     Folder folder;
-    folder.write("p.vpj", good);
+    const std::string renamed = replaced(good, "[POSTPROCESS]", "[METRIXS]\r\n1 2 3\r\n\r\n[POSTPROCESS]");
+    folder.write("p.vpj", renamed);
     const CliResult run = cli(folder, "guide p.vpj");
     EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(Folder::read(folder.file("p.vpj")).find("\r\n[METRIXS]\r\n1 2 3\r\n\r\n[POSTPROCESS]"), std::string::npos);
 }

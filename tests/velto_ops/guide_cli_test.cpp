@@ -122,7 +122,7 @@ TEST_F(GuideCli, FailuresLeaveTheFileAlone)
 
     writeSettings("PGUseC=0\r\nPGUseCCCNN=0\r\nPGUseCCNNN=0\r\n");
     EXPECT_EQ(run("'" + projectPath_ + "'", &output), 1);
-    EXPECT_NE(output.find("No patterns selecteed"), std::string::npos) << output;
+    EXPECT_NE(output.find("No patterns selected"), std::string::npos) << output;
     writeSettings("");
     EXPECT_EQ(run("'" + projectPath_ + "' --sections 2", &output), 1);
     EXPECT_EQ(run("'" + projectPath_ + "' --sections x", &output), 2);

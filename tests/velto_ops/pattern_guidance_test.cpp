@@ -244,7 +244,7 @@ TEST(PatternGuidance, NoFamilyIsAnErrorThatChangesNothing)
         PatternGuidanceAllSections(fx.project, none, 1, 20, 1.2);
         FAIL() << "no error";
     } catch (const Exception& error) {
-        EXPECT_STREQ(error.what(), "No patterns selecteed");
+        EXPECT_STREQ(error.what(), "No patterns selected");
     }
     EXPECT_EQ(fx.project.ErrorLog.Count(), 1);
     EXPECT_EQ(fx.matches(0, 29), std::string(30, 'c'));

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
+#include <map>
+#include <vector>
 
 using namespace velto;
 using namespace output_test;
@@ -22,16 +26,22 @@ int runExport(const std::string& arguments, std::string* output)
 
 // A project for the video dir/movie.avs (a script source of `frames` frames),
 // saved as dir/movie.avs.vpj.
-void saveProject(const TempDir& dir, int frames, const std::function<void(Project&)>& setup)
+void saveProject(const TempDir& dir, int frames, const std::function<void(Project&)>& setup,
+                 const std::string& name = "movie.avs", const std::string& size = "width=64, height=48")
 {
-    writeBytes(dir.file("movie.avs"), "BlankClip(length=" + std::to_string(frames) +
-                                          ", width=64, height=48, pixel_type=\"YV12\", fps=30000, fps_denominator=1001)\r\n");
+    writeBytes(dir.file(name), "BlankClip(length=" + std::to_string(frames) + ", " + size +
+                                   ", pixel_type=\"YV12\", fps=30000, fps_denominator=1001)\r\n");
     Project p;
     newProject(p, frames, ProjectTypeFreezeAndSections);
-    p.SourceFile = dir.file("movie.avs");
+    p.SourceFile = dir.file(name);
     p.Anamorphic = true; // no resize line: the file's reader sets "Resize" to the opposite
     setup(p);
-    SaveProject(p, dir.file("movie.avs.vpj"));
+    SaveProject(p, dir.file(name + ".vpj"));
+}
+
+void fieldMatching(Project& p)
+{
+    p.OpenMode = ProjectTypeFieldMatching;
 }
 
 TEST(ExportCommand, WritesTheScriptOfATypeZeroProjectThatEvaluates)
@@ -137,6 +147,41 @@ TEST(ExportCommand, RefusesProjectsWhoseScriptCannotRun)
              p.Distance = 26;
          },
          "DISTANCE is 26, but the decimation cycle must be 2 to 25."},
+        {"crop beyond the frame",
+         [](Project& p) {
+             p.CropLeft = 40;
+             p.CropRight = 24;
+         },
+         "The crop X1=40, X2=24, Y1=0, Y2=0 leaves nothing of the 64x48 video."},
+        {"odd crop on 4:2:0", [](Project& p) { p.CropTop = 3; },
+         "The crop X1=0, X2=0, Y1=3, Y2=0 is odd, but the video is 4:2:0: the crop must be even."},
+        {"odd XRES",
+         [](Project& p) {
+             p.Anamorphic = false;
+             p.ResizeWidth = 101;
+         },
+         "The resize to XRES=101, YRES=480 is odd, but the video is 4:2:0: the size must be even."},
+        {"odd YRES",
+         [](Project& p) {
+             p.Anamorphic = false;
+             p.ResizeHeight = 99;
+         },
+         "The resize to XRES=640, YRES=99 is odd, but the video is 4:2:0: the size must be even."},
+        {"lowest integer as POSTTHRESHOLD",
+         [](Project& p) {
+             fieldMatching(p);
+             p.PostThreshold = std::numeric_limits<int32_t>::min();
+         },
+         "POSTTHRESHOLD holds -2147483648, a number the script cannot hold."},
+        {"lowest integer in a freeze range",
+         [](Project& p) { p.AddFreezeFrame(std::numeric_limits<int32_t>::min(), 3, 1, true); },
+         "The freeze range \"FreezeFrame(-2147483648,3,1)\" holds -2147483648, a number the script cannot hold."},
+        {"lowest integer in a no-decimate range",
+         [](Project& p) {
+             fieldMatching(p);
+             p.RestoreNoDecimate(std::numeric_limits<int32_t>::min(), 3);
+         },
+         "The no-decimate range -2147483648-3 holds -2147483648, a number the script cannot hold."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +204,126 @@ TEST(ExportCommand, RefusesProjectsWhoseScriptCannotRun)
     });
     std::string output;
     EXPECT_EQ(runExport("'" + dir.file("movie.avs.vpj") + "' --plugin-dir '" + dir.path() + "'", &output), 0) << output;
+}
+
+// Videos too small for their script: nothing is written.
+TEST(ExportCommand, RefusesVideosTooSmallForTheirScript)
+{
+    struct Case {
+        const char* name;
+        int frames;
+        const char* size;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"one frame, decimated", 1, "width=64, height=48",
+         "The script would deliver no frames: decimation drops all 1 frames of the video."},
+        {"2x2", 10, "width=2, height=2", "The video is 2x2, but the postprocessor needs a picture at least 4 lines high."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        saveProject(dir, c.frames, fieldMatching, "movie.avs", c.size);
+        std::string output;
+        EXPECT_EQ(runExport("'" + dir.file("movie.avs.vpj") + "' --plugin-dir '" + dir.path() + "'", &output), 1);
+        EXPECT_EQ(output, std::string("velto-cli export: ") + c.message + "\n");
+        for (const char* ext : {".avs.avs", ".avs.fh.txt", ".avs.dec.txt", ".avs.vfr.txt"})
+            EXPECT_FALSE(fs::exists(dir.file(std::string("movie") + ext))) << ext;
+    }
+}
+
+namespace {
+
+// A shell word for any text.
+std::string shellWord(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::vector<std::string> folderFiles(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A file name comes into the script exactly, whatever its characters; one
+// that no script string can hold is refused before anything is written.
+TEST(ExportCommand, FileNamesComeThroughExactlyOrAreRefused)
+{
+    const char* exact[] = {"a\"b.avs",    "\"lead.avs",  "two\"\"quotes.avs", "it's.avs",        "sp ace  .avs",
+                           "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5.avs", "100%d%s.avs", "back\\slash\\.avs", "semi;colon#.avs",
+                           "$dollar,comma.avs", "latin1 caf\xE9.avs", "tab\tand \x01control.avs"};
+    for (const char* name : exact) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        saveProject(dir, 20, fieldMatching, name);
+        std::string output;
+        ASSERT_EQ(runExport(shellWord(dir.file(std::string(name) + ".vpj")) + " --plugin-dir " + shellWord(dir.path()),
+                            &output),
+                  0)
+            << output;
+        ASSERT_EQ(testing_support::runCommand(std::string("'") + VELTO_CLI_PATH + "' render " +
+                                                  shellWord(dir.file(std::string(name) + ".avs")) + " -o " +
+                                                  shellWord(dir.file("out.y4m")) + " 2>&1",
+                                              &output),
+                  0)
+            << output;
+        const std::string y4m = readBytes(dir.file("out.y4m"));
+        size_t frames = 0;
+        for (size_t at = y4m.find("FRAME\n"); at != std::string::npos; at = y4m.find("FRAME\n", at + 1)) ++frames;
+        EXPECT_EQ(frames, 16u); // 20 frames, one in five decimated
+    }
+    const std::pair<const char*, const char*> refused[] = {
+        {"x\"\"\"Import(\"evil.avs\")\"\"\"y.avs", "it holds three double quotes in a row"},
+        {"line\nbreak.avs", "it holds a line end"},
+        {"carriage\rreturn.avs", "it holds a line end"},
+    };
+    for (const auto& [name, why] : refused) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        saveProject(dir, 20, fieldMatching, name);
+        const std::vector<std::string> before = folderFiles(dir);
+        std::string output;
+        EXPECT_EQ(runExport(shellWord(dir.file(std::string(name) + ".vpj")) + " --plugin-dir " + shellWord(dir.path()),
+                            &output),
+                  1);
+        EXPECT_NE(output.find("cannot be written in a script: " + std::string(why) + ". Rename it.\n"), std::string::npos)
+            << output;
+        EXPECT_EQ(folderFiles(dir), before);
+    }
+}
+
+// The overrides and the script are one set: a save that fails leaves the
+// old set whole, and no temporary file.
+TEST(ExportCommand, AFailedExportLeavesTheOldSetWhole)
+{
+    TempDir dir;
+    saveProject(dir, 20, [](Project& p) {
+        fieldMatching(p);
+        p.Frames[3].Decimate = true;
+    });
+    std::string output;
+    ASSERT_EQ(runExport("'" + dir.file("movie.avs.vpj") + "' --plugin-dir '" + dir.path() + "'", &output), 0) << output;
+    // The script cannot be put in place (a folder took its name).
+    fs::remove(dir.file("movie.avs.avs"));
+    fs::create_directory(dir.file("movie.avs.avs"));
+    std::map<std::string, std::string> old;
+    for (const char* ext : {".fh.txt", ".dec.txt", ".vfr.txt"}) old[ext] = readBytes(dir.file(std::string("movie.avs") + ext));
+    const std::vector<std::string> before = folderFiles(dir);
+    saveProject(dir, 20, [](Project& p) {
+        fieldMatching(p);
+        p.Frames[7].Decimate = true;
+        p.Frames[2].Match = MatchN;
+    });
+    EXPECT_EQ(runExport("'" + dir.file("movie.avs.vpj") + "' --plugin-dir '" + dir.path() + "'", &output), 1);
+    for (const auto& [ext, text] : old) EXPECT_EQ(readBytes(dir.file("movie.avs" + ext)), text) << ext;
+    EXPECT_EQ(folderFiles(dir), before);
 }
 
 // Output files never replace the project or its video.

@@ -571,21 +571,21 @@ TEST(ProjectFile, EveryFailureGivesItsMessageAndLeavesNoProject)
          "Video source and project framecount doesn't match. Corrupt project or video? (project: 11 frames, video: 10 "
          "frames)"},
         {"metrics short", head + "[METRICS]\n" + metrics9 + "1 2 3 4 5\n",
-         "'' is not a valid integer value in [METRICS], line 14: \"1 2 3 4 5\""},
+         "Too few values in [METRICS], line 14: \"1 2 3 4 5\""},
         {"metrics text", head + "[METRICS]\n1 2 x 4 5 6\n" + metrics9,
          "'x' is not a valid integer value in [METRICS], line 5: \"1 2 x 4 5 6\""},
         {"metrics huge", head + "[METRICS]\n" + metrics9 + "1 2 3 4 5 99999999999\n",
          "'99999999999' is not a valid integer value in [METRICS], line 14: \"1 2 3 4 5 99999999999\""},
-        {"freeze short", head + "[FREEZE]\n1,2\n", "'' is not a valid integer value in [FREEZE], line 5: \"1,2\""},
-        {"sections short", head + "[SECTIONS]\n5\n", "'' is not a valid integer value in [SECTIONS], line 5: \"5\""},
+        {"freeze short", head + "[FREEZE]\n1,2\n", "Too few values in [FREEZE], line 5: \"1,2\""},
+        {"sections short", head + "[SECTIONS]\n5\n", "Too few values in [SECTIONS], line 5: \"5\""},
         {"section preset", head + "[SECTIONS]\n5,300\n", "Range check error in [SECTIONS], line 5: \"5,300\""},
         {"section time", head + "[SECTIONS]\n5,0,1:2\n",
          "'1:2' is not a valid floating point value in [SECTIONS], line 5: \"5,0,1:2\""},
-        {"nodecimate short", head + "[NODECIMATE]\n5\n", "'' is not a valid integer value in [NODECIMATE], line 5: \"5\""},
+        {"nodecimate short", head + "[NODECIMATE]\n5\n", "Too few values in [NODECIMATE], line 5: \"5\""},
         {"nodecimate negative alone", head + "\n\n[NODECIMATE]\n0^4^0\n-1\n",
-         "'' is not a valid integer value in [NODECIMATE], line 8: \"-1\""},
+         "Too few values in [NODECIMATE], line 8: \"-1\""},
         {"custom range", head + "[Custom List 0]\n\"a\"\n\"\"\n\"\"\n0\n7\n",
-         "'' is not a valid integer value in [Custom List 0], line 9: \"7\""},
+         "Too few values in [Custom List 0], line 9: \"7\""},
         {"custom method", head + "[Custom List 0]\n\"a\"\n\"\"\n\"\"\nx\n",
          "'x' is not a valid integer value in [Custom List 0], line 8: \"x\""},
         {"negative postprocess", head + "[POSTPROCESS]\n-1\n", "Range check error in [POSTPROCESS], line 5: \"-1\""},
@@ -850,4 +850,143 @@ TEST(SafeSave, TextsThatWouldBreakLinesAreKeptOnOneLine)
     EXPECT_EQ(q.FAudioFile, "a b.wav");
     EXPECT_EQ(q.CustomLists.Text(0), "x y");
     EXPECT_EQ(q.GetPresetName(3), "na\"me ");
+}
+
+namespace {
+
+// The golden project read, then written again.
+std::string readAndWrite(const std::string& text, int frames = 6, int actualFrames = 8)
+{
+    Project p;
+    readInto(p, text, frames, actualFrames);
+    ProjectFileReader reader(vshared::IniDocument::fromText(text));
+    p.FCuts = reader.ReadStage1().cuts;
+    p.SourceFile = reader.ReadStage1().lastVideoPath;
+    return BuildProjectText(p);
+}
+
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at == std::string::npos) throw std::logic_error("no " + from);
+    return text.replace(at, from.size(), to);
+}
+
+std::string inserted(std::string text, const std::string& before, const std::string& what)
+{
+    const size_t at = text.find(before);
+    if (at == std::string::npos) throw std::logic_error("no " + before);
+    return text.insert(at, what);
+}
+
+} // namespace
+
+// A project the editor saved and that was cut short anywhere before its
+// last section, or whose section header was damaged, is refused: it would
+// lose data when read with defaults for what is missing.
+TEST(ProjectFile, ProjectsCutShortOrWithADamagedSectionHeaderAreRefused)
+{
+    const std::string golden = crlf(goldenText);
+    const size_t lastSection = golden.find("[ERROR LOG]");
+    for (size_t cut = 0; cut < lastSection; ++cut) {
+        Project p;
+        EXPECT_THROW(readInto(p, golden.substr(0, cut), 6, 8), Exception) << "cut at " << cut;
+        EXPECT_FALSE(p.FFileOpen);
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"cut before [MATCHES]", golden.substr(0, golden.find("[MATCHES]")),
+         "The project is damaged or cut short: it has no [MATCHES], [ORIGINALMATCHES], [POSTPROCESS], [DECIMATE], "
+         "[NODECIMATE], [FREEZE], [SECTIONS], [ERROR LOG] sections."},
+        {"cut inside [DECIMATE]", golden.substr(0, golden.find("[DECIMATE]\r\n") + 12),
+         "The project is damaged or cut short: it has no [NODECIMATE], [FREEZE], [SECTIONS], [ERROR LOG] sections."},
+        {"renamed [ORIGINALMATCHES]", replacedOnce(golden, "[ORIGINALMATCHES]", "[ORIGINALMATCHEZ]"),
+         "The project is damaged or cut short: it has no [ORIGINALMATCHES] section."},
+        {"cut inside the header before TYPE", golden.substr(0, golden.find("TYPE=") + 3),
+         "The project is damaged or cut short: its header ends before TYPE."},
+        {"cut inside the header", golden.substr(0, golden.find("FRAME=")),
+         "The project is damaged or cut short: it has no [MATCHES], [ORIGINALMATCHES], [POSTPROCESS], [DECIMATE], "
+         "[NODECIMATE], [PRESETS], [FREEZE], [SECTIONS], [ERROR LOG] sections."},
+        {"collector project cut after [MATCHES]",
+         "[VELTO V2]\r\nSAVEDBY=Velto Metrics Collector 8.11\r\nTYPE=1\r\n[MATCHES]\r\nc\r\nc\r\nc\r\nc\r\nc\r\nc\r\n",
+         "The project is damaged or cut short: it has no [ORIGINALMATCHES], [POSTPROCESS] sections."},
+        {"field-matching project without matches", "[VELTO V2]\r\nTYPE=1\r\n[SECTIONS]\r\n0,0\r\n",
+         "The project is damaged or cut short: it has no [MATCHES] section."},
+    };
+    for (const Case& c : cases) {
+        Project p;
+        try {
+            readInto(p, c.text, 6, 8);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const EProjectFileError& e) {
+            EXPECT_EQ(e.what(), c.message) << c.name;
+        }
+        EXPECT_FALSE(p.FFileOpen) << c.name;
+    }
+}
+
+// Cut lists out of order, overlapping or reversed are refused when read.
+TEST(ProjectFile, DamagedCutListsAreRefused)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"50,10", "The project's cut list is damaged: the cut 50,10 ends before it starts."},
+        {"-5,3", "The project's cut list is damaged: the cut -5,3 starts before frame 0."},
+        {"0,20,10,30", "The project's cut list is damaged: the cut 10,30 does not come after the cut 0,20."},
+        {"0,20,20,30", "The project's cut list is damaged: the cut 20,30 does not come after the cut 0,20."},
+    };
+    for (const auto& [cuts, message] : cases) {
+        ProjectFileReader reader(vshared::IniDocument::fromText("[VELTO V2]\r\nTYPE=0\r\nCUTLIST=" + std::string(cuts) +
+                                                                "\r\n"));
+        try {
+            reader.ReadStage1();
+            ADD_FAILURE() << cuts << ": no error";
+        } catch (const EProjectFileError& e) {
+            EXPECT_EQ(e.what(), std::string(message));
+        }
+    }
+    ProjectFileReader good(vshared::IniDocument::fromText("[VELTO V2]\r\nTYPE=0\r\nCUTLIST=0,9,10,19\r\n"));
+    EXPECT_EQ(good.ReadStage1().cuts, (TCutRanges{{0, 9}, {10, 19}}));
+}
+
+// Keys and sections the program does not know (hand edits, newer files)
+// survive a load and a save, in place; so do the decoder's name and a custom
+// list after a gap in the numbering.
+TEST(ProjectFile, UnknownKeysAndSectionsSurviveALoadAndASave)
+{
+    const std::string golden = crlf(goldenText);
+    std::string edited = replacedOnce(golden, "MPEG2DECODER=DGDecode\r\n", "MPEG2DECODER=DGDecodeNV\r\n");
+    edited = inserted(edited, "CUTLIST=", "NEWKEY=new value\r\nlooks like nothing\r\n");
+    edited = inserted(edited, "[PRESETS]", "[Future Things]\r\na=1\r\nb^2\r\n\r\n");
+    edited = inserted(edited, "[DECIMATE]", "[MYNOTES]\r\nframe 3 looks odd\r\n\r\n");
+    edited += "\r\n[Custom List 3]\r\n\"after a gap\"\r\n\"%s\"\r\n\"\"\r\n1\r\n4,5\r\n\r\n";
+    const std::string written = readAndWrite(edited);
+    EXPECT_EQ(written, edited);
+
+    // A list written now under the kept list's number moves the kept one on.
+    Project p;
+    readInto(p, edited, 6, 8);
+    for (int n = 0; n < 3; ++n) p.AddCustomList(std::make_unique<TCustomList>("new " + std::to_string(n)));
+    const std::string text = BuildProjectText(p);
+    EXPECT_NE(text.find("[Custom List 3]\r\n\"new 2\""), std::string::npos) << text;
+    EXPECT_NE(text.find("[Custom List 4]\r\n\"after a gap\"\r\n\"%s\"\r\n\"\"\r\n1\r\n4,5\r\n"), std::string::npos)
+        << text;
+    // Another project opened in the same model keeps nothing of the first.
+    readInto(p, golden, 6, 8);
+    EXPECT_EQ(BuildProjectText(p).find("MYNOTES"), std::string::npos);
+}
+
+// Entries of a section written twice are all read and kept.
+TEST(ProjectFile, ASectionWrittenTwiceKeepsTheEntriesOfBoth)
+{
+    const std::string golden = crlf(goldenText);
+    const std::string twice = golden + "\r\n[DECIMATE]\r\n4\r\n";
+    Project p;
+    readInto(p, twice, 6, 8);
+    EXPECT_TRUE(p.Frames[1].Decimate);
+    EXPECT_TRUE(p.Frames[4].Decimate);
+    EXPECT_NE(BuildProjectText(p).find("[DECIMATE]\r\n1\r\n4\r\n"), std::string::npos);
 }

@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -283,9 +285,35 @@ void checkFiles(const Options& options)
         const std::filesystem::path folder = std::filesystem::path(project).parent_path();
         if (!folder.empty() && !std::filesystem::is_directory(folder, error))
             throw std::invalid_argument("the folder of the project \"" + project + "\" does not exist");
-        for (const std::string& input : videos)
+        for (const std::string& input : videos) {
             if (project == input || vshared::sameFile(project, input))
                 throw std::invalid_argument("the project \"" + project + "\" would overwrite the input \"" + input + "\"");
+            if (vshared::sameFile(project + ".bak", input))
+                throw std::invalid_argument("the backup \"" + project + ".bak\" would overwrite the input \"" + input +
+                                            "\"");
+        }
+    }
+}
+
+// A project collected before (perhaps guided and edited since) is kept as
+// "<project>.bak", as the editor keeps its backup, before a job replaces it.
+void keepPreviousProject(const std::string& project)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(project, error)) return;
+    const std::string backup = project + ".bak";
+    try {
+        std::ifstream in(project, std::ios::binary);
+        std::string bytes(size_t(std::filesystem::file_size(project)), '\0');
+        if (!in || !in.read(bytes.data(), std::streamsize(bytes.size())))
+            throw std::runtime_error("Cannot read file \"" + project + "\".");
+        vshared::FileReplacement replacement(backup);
+        replacement.write(bytes);
+        if (const int failure = replacement.commit())
+            throw std::runtime_error("Cannot create file \"" + backup + "\". " + std::strerror(failure));
+    } catch (const std::exception& e) {
+        throw std::runtime_error("the project \"" + project + "\" is not replaced, as it cannot be kept as \"" +
+                                 backup + "\": " + vshared::errorMessage(e));
     }
 }
 
@@ -340,6 +368,7 @@ int collectCommand(const std::vector<std::string>& args)
         const std::string output = projectPathOf(options, video);
         try {
             const uint8_t order = ordersFromSources ? sourceOrdered[v] : options.order == "tff" ? 1 : 0;
+            keepPreviousProject(output);
             list.AddTask(video, output, withOrder(settings, ini, order, !options.order.empty()), filterOrder);
         } catch (const std::exception& e) {
             ++failures;

@@ -132,6 +132,7 @@ int exportCommand(const std::vector<std::string>& args)
     project.FCuts = stage1.cuts;
     project.FActualFramecount = actualFrameCount;
     project.ProjectFileName = projectPath;
+    project.FOriginalVideo = clip; // the size and format the script's crop and resize must fit
     project.InitFrames(vi.num_frames);
     reader.ReadStage2(project);
     project.UpdateFrameMap();

@@ -38,7 +38,9 @@ int32_t projectFrameCount(const vshared::IniDocument& document)
     const int32_t fileFrames = document.readInteger("VELTO V2", "FRAMECOUNT", -1);
     if (fileFrames >= 0) {
         int64_t kept = fileFrames;
-        for (const velto::TCutRange& cut : velto::ParseCutList(document.readString("VELTO V2", "CUTLIST", ""))) {
+        const velto::TCutRanges cuts = velto::ParseCutList(document.readString("VELTO V2", "CUTLIST", ""));
+        velto::CheckCutList(cuts);
+        for (const velto::TCutRange& cut : cuts) {
             const int64_t start = std::max<int64_t>(cut.CutStart, 0);
             const int64_t end = std::min<int64_t>(cut.CutEnd, int64_t(fileFrames) - 1);
             if (end >= start) kept -= end - start + 1;

@@ -6,10 +6,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +40,93 @@ public:
 private:
     FILE* out_;
 };
+
+// An output named on the command line. A regular file (or a new one) is
+// written to a temporary file beside it that replaces it only when the
+// render succeeds; a pipe or a device is written directly; "-" is `standard`.
+class OutputFile {
+public:
+    OutputFile(const std::string& name, FILE* standard) : name_(name)
+    {
+        if (name == "-") {
+            stream_ = standard;
+            return;
+        }
+        struct stat info {};
+        if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            if (S_ISDIR(info.st_mode)) throw std::runtime_error("cannot write \"" + name + "\": it is a folder");
+            stream_ = std::fopen(name.c_str(), "wb");
+        } else {
+            replacement_ = std::make_unique<vshared::FileReplacement>(name);
+            const int fd = ::dup(replacement_->descriptor());
+            stream_ = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+            if (!stream_ && fd >= 0) ::close(fd);
+        }
+        if (!stream_) throw std::runtime_error("cannot write " + name);
+    }
+    ~OutputFile()
+    {
+        if (stream_ && stream_ != stdout && stream_ != stderr) std::fclose(stream_);
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    FILE* stream() const { return stream_; }
+
+    // Flushes everything and puts a temporary file in place of the target.
+    void commit()
+    {
+        if (std::fflush(stream_) != 0) throw std::runtime_error("writing " + name_ + " failed");
+        if (!replacement_) return;
+        std::fclose(std::exchange(stream_, nullptr));
+        replacement_->write({}); // makes the content durable
+        if (const int error = replacement_->commit())
+            throw std::runtime_error("cannot replace " + name_ + ": " + std::strerror(error));
+    }
+
+private:
+    std::string name_;
+    std::unique_ptr<vshared::FileReplacement> replacement_;
+    FILE* stream_ = nullptr;
+};
+
+// The files a render must not write over: the script, every file the engine
+// read, and the files this process holds open for reading (a source keeps
+// its video open). Paths that `stat` follows to the file.
+std::vector<std::string> renderInputs(const std::string& script)
+{
+    std::vector<std::string> inputs{script};
+    asif_files_read([](const char* path, void* list) { static_cast<std::vector<std::string>*>(list)->push_back(path); },
+                    &inputs);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string key;
+        unsigned flags = O_WRONLY;
+        while (info >> key)
+            if (key == "flags:" && info >> std::oct >> flags) break;
+        struct stat st {};
+        if ((flags & O_ACCMODE) != O_RDONLY || ::stat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        std::error_code linkError;
+        const std::string named = std::filesystem::read_symlink(entry.path(), linkError).string();
+        inputs.push_back(!linkError && vshared::sameFile(named, entry.path()) ? named : entry.path().string());
+    }
+    return inputs;
+}
+
+// Refuses an output that is one of the inputs (other spellings, links and
+// hard links included).
+void refuseOverwriting(const std::string& output, const char* what, const std::vector<std::string>& inputs,
+                       const std::string& script)
+{
+    if (output.empty() || output == "-") return;
+    for (const std::string& input : inputs) {
+        if (!vshared::sameFile(output, input)) continue;
+        const bool isScript = &input == &inputs.front();
+        throw std::runtime_error(std::string("the ") + what + " \"" + output + "\" would overwrite the " +
+                                 (isScript ? "script \"" + script : "input \"" + input) + "\"");
+    }
+}
 
 void writePlanar(Writer& w, IAsifVideoFrame& f)
 {
@@ -82,32 +175,30 @@ int renderCommand(const std::vector<std::string>& args)
         return 2;
     }
     if (!std::filesystem::is_regular_file(script)) throw std::runtime_error("script not found: " + script);
-    // Outputs never replace the script, nor each other.
-    auto collides = [](const std::string& a, const std::string& b) { return a == b || vshared::sameFile(a, b); };
-    if (output != "-" && collides(output, script))
-        throw std::runtime_error("the output \"" + output + "\" would overwrite the script \"" + script + "\"");
-    if (!debugOutput.empty() && debugOutput != "-" && collides(debugOutput, script))
-        throw std::runtime_error("the debug output \"" + debugOutput + "\" would overwrite the script \"" + script + "\"");
-    if (!debugOutput.empty() && debugOutput != "-" && output != "-" && collides(debugOutput, output))
+    // Outputs never replace an input, nor each other: checked before anything
+    // is written, after the script has run (its sources are known then) and
+    // before the outputs are put in place (frames may read files late).
+    std::vector<std::string> inputs{script};
+    auto refuseInputs = [&] {
+        refuseOverwriting(output, "output", inputs, script);
+        refuseOverwriting(debugOutput, "debug output", inputs, script);
+    };
+    refuseInputs();
+    if (!debugOutput.empty() && debugOutput != "-" && output != "-" &&
+        (vshared::sameFile(debugOutput, output) ||
+         std::filesystem::weakly_canonical(debugOutput) == std::filesystem::weakly_canonical(output)))
         throw std::runtime_error("the debug output and the output are the same file \"" + output + "\"");
 
     // Filters' debug lines (debug=true) go to the named file, one per line.
-    FILE* debugFile = nullptr;
+    std::unique_ptr<OutputFile> debugFile;
     if (!debugOutput.empty()) {
-        debugFile = debugOutput == "-" ? stderr : std::fopen(debugOutput.c_str(), "w");
-        if (!debugFile) throw std::runtime_error("cannot write " + debugOutput);
+        debugFile = std::make_unique<OutputFile>(debugOutput, stderr);
         asif_set_debug_sink([](const char* line, void* file) { std::fprintf(static_cast<FILE*>(file), "%s\n", line); },
-                            debugFile);
+                            debugFile->stream());
     }
-    struct DebugCloser {
-        FILE* f;
-        ~DebugCloser()
-        {
-            if (!f) return;
-            asif_set_debug_sink(nullptr, nullptr);
-            if (f != stderr) std::fclose(f);
-        }
-    } debugCloser{debugFile};
+    struct DebugSinkReset {
+        ~DebugSinkReset() { asif_set_debug_sink(nullptr, nullptr); }
+    } debugSinkReset;
 
     TAsifScriptEnvironment env;
     env.CharArg(std::filesystem::absolute(script).string());
@@ -119,6 +210,8 @@ int renderCommand(const std::vector<std::string>& args)
         if (e.EngineText().empty()) throw;
         throw std::runtime_error(e.EngineText());
     }
+    inputs = renderInputs(script);
+    refuseInputs();
     VideoInfo vi = clip->GetVideoInfo();
     if (vi.width <= 0 || vi.num_frames <= 0) throw std::runtime_error("the script's clip has no video");
     const bool yuy2 = (vi.pixel_type & CS_YUY2) == CS_YUY2;
@@ -130,15 +223,8 @@ int renderCommand(const std::vector<std::string>& args)
     }
 
     std::signal(SIGPIPE, SIG_IGN); // an encoder that stops reading ends the render with an error, not a signal
-    FILE* out = output == "-" ? stdout : std::fopen(output.c_str(), "wb");
-    if (!out) throw std::runtime_error("cannot write " + output);
-    struct Closer {
-        FILE* f;
-        ~Closer()
-        {
-            if (f && f != stdout) std::fclose(f);
-        }
-    } closer{out};
+    OutputFile outFile(output, stdout);
+    FILE* out = outFile.stream();
     Writer w(out);
     std::string header = y4mHeader(vi);
     w.put(header.data(), header.size());
@@ -159,5 +245,10 @@ int renderCommand(const std::vector<std::string>& args)
     }
     if (progress) std::fprintf(stderr, "\n");
     if (std::fflush(out) != 0) throw std::runtime_error("writing the output failed");
+    inputs = renderInputs(script);
+    refuseInputs();
+    asif_set_debug_sink(nullptr, nullptr);
+    outFile.commit();
+    if (debugFile) debugFile->commit();
     return 0;
 }

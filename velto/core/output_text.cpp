@@ -1,6 +1,7 @@
 #include "velto/core/output_text.h"
 
 #include "common/text_file.h"
+#include "common/vshared.h"
 #include "velto/core/errors.h"
 
 #include <cctype>
@@ -104,8 +105,21 @@ std::string FormatFixed(double value, int decimals)
     return text;
 }
 
+std::string WhyScriptCannotQuote(const std::string& text)
+{
+    if (text.find('\0') != std::string::npos) return "it holds a NUL byte";
+    if (text.find_first_of("\r\n") != std::string::npos) return "it holds a line end";
+    if (text.find('"') == std::string::npos) return {};
+    // Triple quotes end at the first three quotes, a single quote at the first.
+    if (text.find("\"\"\"") != std::string::npos) return "it holds three double quotes in a row";
+    if (text.back() == '"') return "it holds double quotes and ends with one";
+    return {};
+}
+
 std::string ScriptString(const std::string& text)
 {
+    if (const std::string why = WhyScriptCannotQuote(text); !why.empty())
+        throw Exception("\"" + vshared::echo(text, 1024) + "\" cannot be written in a script: " + why + ".");
     if (text.find('"') != std::string::npos) return "\"\"\"" + text + "\"\"\"";
     return "\"" + text + "\"";
 }

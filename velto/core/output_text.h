@@ -31,8 +31,13 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::
 // A real number with exactly `decimals` decimals and "." as separator.
 std::string FormatFixed(double value, int decimals);
 
+// Why the script language cannot hold the text exactly in a string literal
+// (a NUL, CR or LF byte; with a double quote, three in a row or one at the
+// end), empty when it can.
+std::string WhyScriptCannotQuote(const std::string& text);
 // A script string literal: the text in double quotes, or in triple quotes
-// when it holds a double quote itself.
+// when it holds a double quote itself. Throws velto::Exception for a text
+// that no literal holds exactly.
 std::string ScriptString(const std::string& text);
 
 // Writes the text in one piece, replacing the file only once the new text is

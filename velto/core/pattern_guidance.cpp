@@ -89,7 +89,7 @@ void HeapSortPatterns(std::vector<TPatternInfo>& a)
 void PatternGuidance(Project& project, const PatternGuidanceOptions& options, int32_t startFrame, int32_t endFrame,
                      int32_t edgeCutoff, int32_t frameLimit, double /*cPenalty*/)
 {
-    if (!options.UseCCCNN && !options.UseCCNNN && !options.UseC) throw Exception("No patterns selecteed");
+    if (!options.UseCCCNN && !options.UseCCNNN && !options.UseC) throw Exception("No patterns selected");
     const int32_t s = startFrame, e = endFrame;
     project.DeleteLogMessage(s);
 
@@ -149,7 +149,7 @@ void PatternGuidance(Project& project, const PatternGuidanceOptions& options, in
 void PatternGuidanceAllSections(Project& project, const PatternGuidanceOptions& options, int32_t edgeCutoff,
                                 int32_t frameLimit, double cPenalty)
 {
-    if (!options.UseCCCNN && !options.UseCCNNN && !options.UseC) throw Exception("No patterns selecteed");
+    if (!options.UseCCCNN && !options.UseCCNNN && !options.UseC) throw Exception("No patterns selected");
     project.ClearLog();
     const int count = project.GetSectionCount();
     for (int i = 0; i < count; ++i) {

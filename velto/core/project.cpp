@@ -93,6 +93,9 @@ void Project::FreeProject()
     ErrorLog.Clear();
     FCuts.clear();
     ProjectFileName.clear();
+    UnknownHeaderLines.clear();
+    UnknownSections.clear();
+    Mpeg2Decoder = "DGDecode";
     FAudioFile.clear();
     FAudioDelay = 0;
     FrameMap.clear();

@@ -113,6 +113,17 @@ public:
     int32_t FActualFramecount = 0;
     // Project file name (the save dialog's file name); empty when never saved.
     std::string ProjectFileName;
+    // What the project file held that this program does not read: header
+    // lines and whole sections, each with the known key or section it
+    // followed, so that saving writes them back in place.
+    struct KeptLines {
+        std::string after; // upper-case known key or section name; empty: the start
+        std::string name;  // a section's name (empty for a header line)
+        std::vector<std::string> lines;
+    };
+    std::vector<KeptLines> UnknownHeaderLines;
+    std::vector<KeptLines> UnknownSections;
+    std::string Mpeg2Decoder = "DGDecode";
 
     // ---- editor state reset by SetDefaults ----
     int32_t FRange = 0;

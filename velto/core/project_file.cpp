@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,10 +103,11 @@ size_t splitFields(std::string_view line, std::string_view delimiters, std::arra
     return count;
 }
 
-// Field i as an integer; a missing field is the empty text, which fails.
+// Field i as an integer; a line without it is too short.
 template <size_t N>
 int32_t fieldInteger(const std::array<std::string_view, N>& fields, size_t index)
 {
+    if (fields[index].empty()) throw EConvertError("Too few values");
     return toInteger(fields[index]);
 }
 
@@ -216,6 +218,100 @@ float readBicubic(const vshared::IniDocument& doc, std::string_view key)
     double value = doc.readFloat(Header, key, third);
     if (value > 3.4e38 || value < -3.4e38) value = third;
     return float(value);
+}
+
+// The header keys the writer writes, in its order.
+constexpr std::string_view HeaderKeys[] = {
+    "SAVEDBY", "LASTVIDEOPATH", "TYPE", "ORDER", "FRAME", "FRAMECOUNT", "MPEG2DECODER", "CUTLIST", "AUDIOFILE",
+    "AUDIODELAY", "HASLOOKEDFORAUDIO", "WITHDECIMATION", "DISTANCE", "DECIMATETYPE", "VSETTING", "POSTPATTERN",
+    "MATCHPATTERN", "DROPPATTERN", "FREEZEPATTERN", "NOPATTERN", "RESIZER", "POSTPROCESSOR", "POSTTHRESHOLD",
+    "SHARPKERNEL", "TWOWAYKERNEL", "XRES", "YRES", "X1", "X2", "Y1", "Y2", "ANAMORPHIC", "CROP", "BICUBIC_B",
+    "BICUBIC_C", "PRETELECIDE2", "POSTTELECIDE2", "PREDECIMATE2", "POSTDECIMATE2", "POSTRESIZE2",
+    "HASIMPORTEDDEFAULTSETTINGS"};
+
+std::string upper(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return out;
+}
+
+bool isHeaderKey(std::string_view key)
+{
+    return std::any_of(std::begin(HeaderKeys), std::end(HeaderKeys),
+                       [&](std::string_view known) { return vshared::equalsIgnoreCase(key, known); });
+}
+
+// The sections a project of the type reads (custom lists aside).
+std::vector<std::string_view> readSections(bool type1)
+{
+    std::vector<std::string_view> names{Header, "PRESETS", "FREEZE", "SECTIONS", "DECIMATEMETRICS", "ERROR LOG"};
+    if (type1) names.insert(names.end(), {"METRICS", "MATCHES", "ORIGINALMATCHES", "POSTPROCESS", "DECIMATE",
+                                          "NODECIMATE"});
+    return names;
+}
+
+// A project lacking a section that its type and its writer always have is
+// damaged or cut short. The editor writes every list section, the
+// collector the three match sections of a field-matching project; any
+// field-matching project has its matches.
+void checkRequiredSections(const vshared::IniDocument& doc, bool type1)
+{
+    const std::string savedBy = doc.readString(Header, "SAVEDBY", "");
+    std::vector<std::string_view> required;
+    if (savedBy == SavedByText) {
+        if (type1) required = {"MATCHES", "ORIGINALMATCHES", "POSTPROCESS", "DECIMATE", "NODECIMATE"};
+        required.insert(required.end(), {"PRESETS", "FREEZE", "SECTIONS", "ERROR LOG"});
+    } else if (type1) {
+        required = {"MATCHES"};
+        if (savedBy.starts_with(CollectorSavedByPrefix)) required.insert(required.end(), {"ORIGINALMATCHES", "POSTPROCESS"});
+    }
+    std::string missing;
+    int count = 0;
+    for (std::string_view section : required) {
+        if (doc.hasSection(section)) continue;
+        missing += std::string(count ? ", [" : "[") + std::string(section) + "]";
+        ++count;
+    }
+    if (count)
+        throw EProjectFileError("The project is damaged or cut short: it has no " + missing +
+                                (count == 1 ? " section." : " sections."));
+}
+
+// Header lines and sections that the reader does not know, each with the
+// known key or section before it.
+void keepUnknownParts(const vshared::IniDocument& doc, bool type1, size_t customLists, Project& project)
+{
+    project.UnknownHeaderLines.clear();
+    project.UnknownSections.clear();
+    std::string after;
+    for (std::string_view line : doc.sectionLines(Header)) {
+        std::string_view key, value;
+        if (vshared::splitKeyValue(line, key, value) && isHeaderKey(key)) {
+            after = upper(key);
+            continue;
+        }
+        if (project.UnknownHeaderLines.empty() || project.UnknownHeaderLines.back().after != after)
+            project.UnknownHeaderLines.push_back({after, {}, {}});
+        project.UnknownHeaderLines.back().lines.emplace_back(line);
+    }
+    const std::vector<std::string_view> known = readSections(type1);
+    auto isKnown = [&](const std::string& name) {
+        for (size_t n = 0; n < customLists; ++n)
+            if (vshared::equalsIgnoreCase(name, "Custom List " + std::to_string(n))) return true;
+        return std::any_of(known.begin(), known.end(),
+                           [&](std::string_view k) { return vshared::equalsIgnoreCase(name, k); });
+    };
+    after.clear();
+    for (const std::string& name : doc.sectionNames()) {
+        if (isKnown(name)) {
+            after = upper(name);
+            continue;
+        }
+        const auto& lines = doc.sectionLines(name);
+        project.UnknownSections.push_back({after, name, std::vector<std::string>(lines.begin(), lines.end())});
+    }
 }
 
 // Everything of stage 2 parsed from the list sections before the project is touched.
@@ -387,6 +483,26 @@ void applyLists(const vshared::IniDocument& doc, ParsedLists& lists, Project& pr
 }
 
 // ---- writing helpers ----
+
+// Kept sections named like the custom lists being written ("Custom List 2"
+// kept after a gap, when two lists are written now) move to numbers above
+// every list, so that no two sections share a name.
+void renumberKeptCustomLists(std::vector<std::string>& names, size_t written)
+{
+    constexpr std::string_view prefix = "custom list ";
+    auto numberOf = [&](const std::string& name) -> std::optional<size_t> {
+        if (name.size() <= prefix.size() || !vshared::equalsIgnoreCase(name.substr(0, prefix.size()), prefix))
+            return std::nullopt;
+        auto value = vshared::parseInteger(name.substr(prefix.size()));
+        if (!value || *value < 0) return std::nullopt;
+        return size_t(*value);
+    };
+    size_t next = written;
+    for (const std::string& name : names)
+        if (auto n = numberOf(name)) next = std::max(next, *n + 1);
+    for (std::string& name : names)
+        if (auto n = numberOf(name); n && *n < written) name = "Custom List " + std::to_string(next++);
+}
 
 void appendNumber(std::string& out, int64_t value)
 {
@@ -561,10 +677,24 @@ ProjectFileReader::ProjectFileReader(const std::string& fileName)
 
 ProjectFileReader::ProjectFileReader(vshared::IniDocument document) : document_(std::move(document)) {}
 
+void CheckCutList(const TCutRanges& cuts)
+{
+    auto text = [](const TCutRange& cut) { return std::to_string(cut.CutStart) + "," + std::to_string(cut.CutEnd); };
+    for (size_t i = 0; i < cuts.size(); ++i) {
+        if (cuts[i].CutStart < 0 || cuts[i].CutEnd < cuts[i].CutStart)
+            throw EProjectFileError("The project's cut list is damaged: the cut " + text(cuts[i]) +
+                                    (cuts[i].CutStart < 0 ? " starts before frame 0." : " ends before it starts."));
+        if (i > 0 && cuts[i].CutStart <= cuts[i - 1].CutEnd)
+            throw EProjectFileError("The project's cut list is damaged: the cut " + text(cuts[i]) +
+                                    " does not come after the cut " + text(cuts[i - 1]) + ".");
+    }
+}
+
 ProjectStage1 ProjectFileReader::ReadStage1() const
 {
     ProjectStage1 stage;
     stage.cuts = ParseCutList(document_.readString(Header, "CUTLIST", ""));
+    CheckCutList(stage.cuts);
     stage.lastVideoPath = document_.readString(Header, "LASTVIDEOPATH", "");
     return stage;
 }
@@ -574,6 +704,9 @@ ProjectStage2Result ProjectFileReader::ReadStage2(Project& project) const
     const vshared::IniDocument& doc = document_;
     try {
         int32_t type = doc.readInteger(Header, "TYPE", 255);
+        // A file the editor wrote always has its type: without it, the file was cut inside its header.
+        if (!doc.value(Header, "TYPE") && doc.readString(Header, "SAVEDBY", "") == SavedByText)
+            throw EProjectFileError("The project is damaged or cut short: its header ends before TYPE.");
         if (type != 0 && type != 1)
             throw EProjectFileError("Unknown project type. Try an older version if you want to convert a v1 project.");
         const int32_t fileFrameCount = doc.readInteger(Header, "FRAMECOUNT", project.FActualFramecount);
@@ -583,12 +716,16 @@ ProjectStage2Result ProjectFileReader::ReadStage2(Project& project) const
                                     std::to_string(project.FActualFramecount) + " frames)");
         const bool type1 = type == 1;
         ParsedLists lists = parseLists(doc, project.Frames, type1);
+        checkRequiredSections(doc, type1);
 
         project.OpenMode = uint8_t(type);
         ReadCommonSettings(doc, project);
         project.FAudioFile = doc.readString(Header, "AUDIOFILE", "");
         project.CurrentFrame = std::clamp(doc.readInteger(Header, "FRAME", 0), 0, std::max(project.LastFrame(), 0));
+        const size_t customLists = lists.customLists.size();
         applyLists(doc, lists, project, type1);
+        project.Mpeg2Decoder = doc.readString(Header, "MPEG2DECODER", "DGDecode");
+        keepUnknownParts(doc, type1, customLists, project);
 
         ProjectStage2Result result;
         result.hasImportedDefaultSettings = doc.readBool(Header, "HASIMPORTEDDEFAULTSETTINGS", false);
@@ -608,49 +745,84 @@ std::string BuildProjectText(const Project& project)
     std::string out;
     out.reserve(frames.size() * 48 + 4096);
 
+    // Lines and sections kept from the file go back after what they followed.
+    auto keptHeaderLines = [&](std::string_view after) {
+        for (const Project::KeptLines& kept : project.UnknownHeaderLines)
+            if (kept.after == after)
+                for (const std::string& line : kept.lines) vshared::appendLine(out, singleLine(line));
+    };
+    std::vector<std::string> keptNames;
+    for (const Project::KeptLines& kept : project.UnknownSections) keptNames.push_back(kept.name);
+    renumberKeptCustomLists(keptNames, size_t(project.CustomLists.Count()));
+    std::vector<bool> keptWritten(keptNames.size(), false);
+    auto keptSections = [&](std::string_view after) {
+        for (size_t i = 0; i < keptNames.size(); ++i) {
+            if (keptWritten[i] || (after != "*" && project.UnknownSections[i].after != after)) continue;
+            keptWritten[i] = true;
+            if (!out.ends_with("\r\n\r\n")) vshared::appendLine(out, "");
+            vshared::appendLine(out, "[" + singleLine(keptNames[i]) + "]");
+            for (const std::string& line : project.UnknownSections[i].lines) vshared::appendLine(out, singleLine(line));
+            vshared::appendLine(out, "");
+        }
+    };
+
     vshared::appendLine(out, "[VELTO V2]");
-    appendKey(out, "SAVEDBY", SavedByText);
-    appendKey(out, "LASTVIDEOPATH", project.SourceFile);
-    appendKey(out, "TYPE", project.OpenMode);
-    appendKey(out, "ORDER", project.Order);
-    appendKey(out, "FRAME", project.CurrentFrame);
-    appendKey(out, "FRAMECOUNT", project.FActualFramecount);
-    appendKey(out, "MPEG2DECODER", "DGDecode");
-    appendKey(out, "CUTLIST", FormatCutList(project.FCuts));
-    appendKey(out, "AUDIOFILE", project.FAudioFile);
-    appendKey(out, "AUDIODELAY", project.FAudioDelay);
-    appendKey(out, "HASLOOKEDFORAUDIO", "1");
-    appendBoolKey(out, "WITHDECIMATION", project.WithDecimation);
-    appendKey(out, "DISTANCE", project.Distance);
-    appendKey(out, "DECIMATETYPE", project.DecimateType);
-    appendKey(out, "VSETTING", project.VSetting);
-    appendKey(out, "POSTPATTERN", project.PostPattern);
-    appendKey(out, "MATCHPATTERN", project.MatchPattern);
-    appendKey(out, "DROPPATTERN", project.DropPattern);
-    appendKey(out, "FREEZEPATTERN", project.FreezePattern);
-    appendBoolKey(out, "NOPATTERN", project.AskOnTryPattern);
-    appendKey(out, "RESIZER", project.Resizer);
-    appendKey(out, "POSTPROCESSOR", project.PostProcessor);
-    appendKey(out, "POSTTHRESHOLD", project.PostThreshold);
-    appendBoolKey(out, "SHARPKERNEL", project.SharpKernel);
-    appendBoolKey(out, "TWOWAYKERNEL", project.TwoWayKernel);
-    appendKey(out, "XRES", project.ResizeWidth);
-    appendKey(out, "YRES", project.ResizeHeight);
-    appendKey(out, "X1", project.CropLeft);
-    appendKey(out, "X2", project.CropRight);
-    appendKey(out, "Y1", project.CropTop);
-    appendKey(out, "Y2", project.CropBottom);
-    appendBoolKey(out, "ANAMORPHIC", project.Anamorphic);
-    appendBoolKey(out, "CROP", project.Crop);
-    appendKey(out, "BICUBIC_B", vshared::formatFloat(double(project.BicubicB)));
-    appendKey(out, "BICUBIC_C", vshared::formatFloat(double(project.BicubicC)));
-    appendKey(out, "PRETELECIDE2", project.PreTelecide);
-    appendKey(out, "POSTTELECIDE2", project.PostTelecide);
-    appendKey(out, "PREDECIMATE2", project.PreDecimate);
-    appendKey(out, "POSTDECIMATE2", project.PostDecimate);
-    appendKey(out, "POSTRESIZE2", project.PostResize);
-    appendKey(out, "HASIMPORTEDDEFAULTSETTINGS", "1");
+    keptHeaderLines("");
+    auto key = [&](std::string_view name, std::string_view value) {
+        appendKey(out, name, value);
+        keptHeaderLines(name);
+    };
+    auto number = [&](std::string_view name, int64_t value) {
+        appendKey(out, name, value);
+        keptHeaderLines(name);
+    };
+    auto flag = [&](std::string_view name, bool value) {
+        appendBoolKey(out, name, value);
+        keptHeaderLines(name);
+    };
+    key("SAVEDBY", SavedByText);
+    key("LASTVIDEOPATH", project.SourceFile);
+    number("TYPE", project.OpenMode);
+    number("ORDER", project.Order);
+    number("FRAME", project.CurrentFrame);
+    number("FRAMECOUNT", project.FActualFramecount);
+    key("MPEG2DECODER", project.Mpeg2Decoder);
+    key("CUTLIST", FormatCutList(project.FCuts));
+    key("AUDIOFILE", project.FAudioFile);
+    number("AUDIODELAY", project.FAudioDelay);
+    key("HASLOOKEDFORAUDIO", "1");
+    flag("WITHDECIMATION", project.WithDecimation);
+    number("DISTANCE", project.Distance);
+    number("DECIMATETYPE", project.DecimateType);
+    number("VSETTING", project.VSetting);
+    key("POSTPATTERN", project.PostPattern);
+    key("MATCHPATTERN", project.MatchPattern);
+    key("DROPPATTERN", project.DropPattern);
+    key("FREEZEPATTERN", project.FreezePattern);
+    flag("NOPATTERN", project.AskOnTryPattern);
+    number("RESIZER", project.Resizer);
+    number("POSTPROCESSOR", project.PostProcessor);
+    number("POSTTHRESHOLD", project.PostThreshold);
+    flag("SHARPKERNEL", project.SharpKernel);
+    flag("TWOWAYKERNEL", project.TwoWayKernel);
+    number("XRES", project.ResizeWidth);
+    number("YRES", project.ResizeHeight);
+    number("X1", project.CropLeft);
+    number("X2", project.CropRight);
+    number("Y1", project.CropTop);
+    number("Y2", project.CropBottom);
+    flag("ANAMORPHIC", project.Anamorphic);
+    flag("CROP", project.Crop);
+    key("BICUBIC_B", vshared::formatFloat(double(project.BicubicB)));
+    key("BICUBIC_C", vshared::formatFloat(double(project.BicubicC)));
+    number("PRETELECIDE2", project.PreTelecide);
+    number("POSTTELECIDE2", project.PostTelecide);
+    number("PREDECIMATE2", project.PreDecimate);
+    number("POSTDECIMATE2", project.PostDecimate);
+    number("POSTRESIZE2", project.PostResize);
+    key("HASIMPORTEDDEFAULTSETTINGS", "1");
     vshared::appendLine(out, "");
+    keptSections("VELTO V2");
 
     vshared::appendLine(out, "[PRESETS]");
     for (const auto& item : project.Presets) {
@@ -665,6 +837,7 @@ std::string BuildProjectText(const Project& project)
         out += "\r\n";
     }
     vshared::appendLine(out, "");
+    keptSections("PRESETS");
 
     if (project.OpenMode == ProjectTypeFieldMatching) {
         bool metricsDue = std::any_of(frames.begin(), frames.end(), [](const TFrame& f) {
@@ -686,18 +859,21 @@ std::string BuildProjectText(const Project& project)
             }
         }
         vshared::appendLine(out, "");
+        keptSections("METRICS");
         vshared::appendLine(out, "[MATCHES]");
         for (const TFrame& f : frames) {
             out += MatchLetter(f.Match);
             out += "\r\n";
         }
         vshared::appendLine(out, "");
+        keptSections("MATCHES");
         vshared::appendLine(out, "[ORIGINALMATCHES]");
         for (const TFrame& f : frames) {
             out += MatchLetter(f.OriginalMatch);
             out += "\r\n";
         }
         vshared::appendLine(out, "");
+        keptSections("ORIGINALMATCHES");
         vshared::appendLine(out, "[POSTPROCESS]");
         for (size_t i = 0; i < frames.size(); ++i) {
             if (!frames[i].PostProcess) continue;
@@ -705,6 +881,7 @@ std::string BuildProjectText(const Project& project)
             out += "\r\n";
         }
         vshared::appendLine(out, "");
+        keptSections("POSTPROCESS");
         vshared::appendLine(out, "[DECIMATE]");
         for (size_t i = 0; i < frames.size(); ++i) {
             if (!frames[i].Decimate) continue;
@@ -712,6 +889,7 @@ std::string BuildProjectText(const Project& project)
             out += "\r\n";
         }
         vshared::appendLine(out, "");
+        keptSections("DECIMATE");
         vshared::appendLine(out, "[NODECIMATE]");
         for (const auto& item : project.NoDecimate) {
             appendNumber(out, item.object->FStartFrame);
@@ -720,6 +898,7 @@ std::string BuildProjectText(const Project& project)
             out += "^0\r\n";
         }
         vshared::appendLine(out, "");
+        keptSections("NODECIMATE");
     }
 
     vshared::appendLine(out, "[FREEZE]");
@@ -732,6 +911,7 @@ std::string BuildProjectText(const Project& project)
         out += "\r\n";
     }
     vshared::appendLine(out, "");
+    keptSections("FREEZE");
     vshared::appendLine(out, "[SECTIONS]");
     for (const auto& item : project.Sections) {
         appendNumber(out, item.object->FStartFrame);
@@ -740,6 +920,7 @@ std::string BuildProjectText(const Project& project)
         out += "\r\n";
     }
     vshared::appendLine(out, "");
+    keptSections("SECTIONS");
 
     if (std::any_of(frames.begin(), frames.end(), [](const TFrame& f) { return f.DMetric != 0; })) {
         vshared::appendLine(out, "");
@@ -748,6 +929,7 @@ std::string BuildProjectText(const Project& project)
             appendNumber(out, f.DMetric);
             out += "\r\n";
         }
+        keptSections("DECIMATEMETRICS");
     }
 
     for (int n = 0; n < project.CustomLists.Count(); ++n) {
@@ -765,6 +947,7 @@ std::string BuildProjectText(const Project& project)
             appendNumber(out, list.GetItem(i)->FEndFrame);
             out += "\r\n";
         }
+        keptSections("CUSTOM LIST " + std::to_string(n));
     }
 
     vshared::appendLine(out, "");
@@ -775,6 +958,8 @@ std::string BuildProjectText(const Project& project)
         out += singleLine(item.text);
         out += "\r\n";
     }
+    keptSections("ERROR LOG");
+    keptSections("*"); // after sections that are not written this time
     return out;
 }
 

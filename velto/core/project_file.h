@@ -11,6 +11,8 @@ namespace velto {
 
 // The program's caption, written as SAVEDBY.
 inline constexpr const char* SavedByText = "VELTO - Version 8-134";
+// The start of the SAVEDBY text of the metric collector's projects.
+inline constexpr const char* CollectorSavedByPrefix = "Velto Metrics Collector";
 // The integer written in the second field of a preset line (ignored on reading).
 inline constexpr int PresetColorValue = -16777201;
 
@@ -62,6 +64,9 @@ private:
 // Parses the cut list value: numbers in pairs split at ","; stops at the first
 // incomplete or ill-formed pair.
 TCutRanges ParseCutList(std::string_view text);
+// Refuses (EProjectFileError) a cut list with a cut that ends before it
+// starts or starts before frame 0, or with cuts out of order or overlapping.
+void CheckCutList(const TCutRanges& cuts);
 // "start,end," for every cut, the final "," dropped.
 std::string FormatCutList(const TCutRanges& cuts);
 

@@ -4,6 +4,15 @@
 #include "velto/core/output_text.h"
 #include "velto/core/override_files.h"
 
+#include "common/file_replacement.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
 namespace velto {
 
 namespace {
@@ -25,6 +34,50 @@ bool requireProjectPath(const Project& project, const std::string& message)
     return false;
 }
 
+void reportError(const Project& project, const std::string& message)
+{
+    if (!project.Prompt) throw Exception(message);
+    project.Prompt->showError(message);
+}
+
+// One file of the set: its name, its text and the error box of a failed write
+// after which the rest is still written (empty: the failure stops the save).
+struct SetFile {
+    std::string name;
+    std::string text;
+    const char* skippedFailure = nullptr;
+    const char* stoppingFailure = nullptr;
+};
+
+// Writes every file to a temporary file beside it, then puts them all in
+// place one right after the other, so that a save cut short (killed,
+// failed) never leaves new overrides beside an old script.
+void writeSet(const Project& project, const std::vector<SetFile>& files)
+{
+    std::vector<std::unique_ptr<vshared::FileReplacement>> written;
+    for (const SetFile& file : files) {
+        try {
+            // A folder in the file's place would fail the rename, after others were put in place.
+            struct stat target {};
+            if (::stat(file.name.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+                throw std::runtime_error("Cannot create file \"" + file.name + "\". " + std::strerror(EISDIR));
+            auto replacement = std::make_unique<vshared::FileReplacement>(file.name);
+            replacement->write(file.text);
+            written.push_back(std::move(replacement));
+        } catch (const std::runtime_error& error) {
+            if (file.skippedFailure) {
+                reportError(project, file.skippedFailure);
+                continue;
+            }
+            if (file.stoppingFailure) reportError(project, file.stoppingFailure);
+            throw Exception(error.what());
+        }
+    }
+    for (const auto& replacement : written)
+        if (const int error = replacement->commit())
+            throw Exception("Cannot create file \"" + replacement->target() + "\". " + std::strerror(error));
+}
+
 } // namespace
 
 bool SaveAllOverrides(const Project& project, const PluginContext& plugins)
@@ -32,14 +85,23 @@ bool SaveAllOverrides(const Project& project, const PluginContext& plugins)
     if (!requireProjectPath(project, "You have to save the project before saving all overrides.")) return false;
     const std::string& path = project.ProjectFileName;
     CheckProjectForScript(project); // before any file is written
+    if (project.FOriginalVideo) {
+        const VideoInfo vi = project.FOriginalVideo->GetVideoInfo();
+        const bool chroma420 = (vi.pixel_type & CS_YV12) == CS_YV12 || (vi.pixel_type & CS_I420) == CS_I420;
+        CheckProjectForVideo(project, vi.width, vi.height, chroma420, (vi.pixel_type & CS_YUY2) == CS_YUY2);
+    }
+    std::vector<SetFile> files;
     if (project.OpenMode == ProjectTypeFieldMatching) {
-        SaveTOvr(project, ChangeFileExt(path, ".fh.txt"));
+        files.push_back({ChangeFileExt(path, ".fh.txt"), FieldHintText(project), "Error while saving matching file."});
         if (project.WithDecimation) {
-            SaveDOvr(project, ChangeFileExt(path, ".dec.txt"));
-            SaveVOvr(project, ChangeFileExt(path, ".vfr.txt"));
+            files.push_back({ChangeFileExt(path, ".dec.txt"), DecimationOverrideText(project),
+                             "Error while saving decimation overrides"});
+            files.push_back({ChangeFileExt(path, ".vfr.txt"), TimecodeText(project), nullptr,
+                             "Error when saving the timecodes."});
         }
     }
-    SaveAvs(project, ChangeFileExt(path, ".avs"), plugins);
+    files.push_back({ChangeFileExt(path, ".avs"), FullScriptText(project, plugins)});
+    writeSet(project, files);
     return true;
 }
 

@@ -13,7 +13,11 @@ namespace velto {
 // "You have to save the project before saving all overrides." is shown and
 // nothing is written (false). A failing field-hint or decimation file shows its
 // error box and the rest is still written; a failing timecode file stops
-// there (its failure is thrown on), as does a failing script.
+// there (its failure is thrown on), as does a failing script. Every file is
+// written completely beside its target before any replaces its old one, so a
+// save that stops leaves the old set whole. A project whose script could not
+// run (CheckProjectForScript, and CheckProjectForVideo with the opened
+// video) is refused before anything is written.
 bool SaveAllOverrides(const Project& project, const PluginContext& plugins);
 
 // "Save Avs": needs a project path ("You have to save the project before

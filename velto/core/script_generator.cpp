@@ -1,10 +1,12 @@
 #include "velto/core/script_generator.h"
 
 #include "common/ini.h"
+#include "common/vshared.h"
 #include "velto/core/errors.h"
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <set>
 
 namespace velto {
@@ -470,6 +472,15 @@ std::string AudioScriptText(const Project& project, const PluginContext& plugins
 
 void CheckProjectForScript(const Project& project)
 {
+    // File names go into the script as string literals, which must hold them exactly.
+    auto checkName = [](const std::string& what, const std::string& name) {
+        if (const std::string why = WhyScriptCannotQuote(name); !why.empty())
+            throw Exception("The " + what + " \"" + vshared::echo(name, 1024) + "\" cannot be written in a script: " +
+                            why + ". Rename it.");
+    };
+    checkName("video", project.SourceFile);
+    if (project.OpenMode == ProjectTypeFieldMatching && !project.ProjectFileName.empty())
+        checkName("project", project.ProjectFileName); // the overrides are named after it
     for (int i = 0; i < project.GetSectionCount(); ++i) {
         const TSectionEntry& section = *project.GetSection(i);
         if (!project.GetPreset(section.FPreset))
@@ -487,6 +498,56 @@ void CheckProjectForScript(const Project& project)
     if (project.DecimationApplies() && (project.Distance < MinDecimationCycle || project.Distance > MaxDecimationCycle))
         throw Exception("DISTANCE is " + std::to_string(project.Distance) + ", but the decimation cycle must be " +
                         std::to_string(MinDecimationCycle) + " to " + std::to_string(MaxDecimationCycle) + ".");
+
+    // The script language has no literal for the lowest integer.
+    constexpr int32_t unwritable = std::numeric_limits<int32_t>::min();
+    auto checkNumber = [](const std::string& where, int32_t value) {
+        if (value == unwritable)
+            throw Exception(where + " holds " + std::to_string(value) + ", a number the script cannot hold.");
+    };
+    if (project.OpenMode == ProjectTypeFieldMatching) checkNumber("POSTTHRESHOLD", project.PostThreshold);
+    for (const auto& item : project.Freeze)
+        for (int32_t value : {item.object->FStartFrame, item.object->FEndFrame, item.object->FFrom})
+            checkNumber("The freeze range \"" + item.text + "\"", value);
+    if (project.DecimationApplies())
+        for (const auto& item : project.NoDecimate)
+            for (int32_t value : {item.object->FStartFrame, item.object->FEndFrame})
+                checkNumber("The no-decimate range " + std::to_string(item.object->FStartFrame) + "-" +
+                                std::to_string(item.object->FEndFrame),
+                            value);
+    if (project.FrameCount() > 0 && PredictedOutputFrameCount(project) <= 0)
+        throw Exception("The script would deliver no frames: decimation drops all " +
+                        std::to_string(project.FrameCount()) + " frames of the video.");
+}
+
+void CheckProjectForVideo(const Project& project, int32_t width, int32_t height, bool chroma420, bool chroma422)
+{
+    // Presets at the special places may change the size before the crop.
+    const bool sizeKnown = project.PreTelecide < 0 && project.PostTelecide < 0 && project.PreDecimate < 0 &&
+                           project.PostDecimate < 0;
+    const int32_t stepX = chroma420 || chroma422 ? 2 : 1, stepY = chroma420 ? 2 : 1;
+    const std::string format = chroma420 ? "4:2:0" : "4:2:2";
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    // The postprocessors interpolate between the lines of a field.
+    constexpr int32_t postprocessorMinHeight = 4;
+    if (project.OpenMode == ProjectTypeFieldMatching && height < postprocessorMinHeight)
+        throw Exception("The video is " + size + ", but the postprocessor needs a picture at least " +
+                        std::to_string(postprocessorMinHeight) + " lines high.");
+    if (project.Crop && sizeKnown) {
+        const int64_t left = project.CropLeft, right = project.CropRight, top = project.CropTop,
+                      bottom = project.CropBottom;
+        const std::string crop = "The crop X1=" + std::to_string(left) + ", X2=" + std::to_string(right) +
+                                 ", Y1=" + std::to_string(top) + ", Y2=" + std::to_string(bottom);
+        if (left + right >= width || top + bottom >= height)
+            throw Exception(crop + " leaves nothing of the " + size + " video.");
+        if (left % stepX || right % stepX || top % stepY || bottom % stepY)
+            throw Exception(crop + " is odd, but the video is " + format + ": the crop must be even" +
+                            (stepY == 1 ? " across." : "."));
+    }
+    if (project.Resize && (project.ResizeWidth % stepX || project.ResizeHeight % stepY))
+        throw Exception("The resize to XRES=" + std::to_string(project.ResizeWidth) + ", YRES=" +
+                        std::to_string(project.ResizeHeight) + " is odd, but the video is " + format +
+                        ": the size must be even" + (stepY == 1 ? " across." : "."));
 }
 
 void SaveAvs(const Project& project, const std::string& fileName, const PluginContext& plugins)

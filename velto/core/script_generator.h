@@ -77,7 +77,15 @@ std::string AudioScriptText(const Project& project, const PluginContext& plugins
 // whose script could not run: a section or a special place (PRETELECIDE2 ..
 // POSTRESIZE2) naming a preset that does not exist, or, when decimation
 // applies, a DISTANCE outside the decimation filters' cycle range 2..25.
+// Also refused: a file name no script string can hold exactly, a number the
+// script language cannot write, and a script that would deliver no frames.
 void CheckProjectForScript(const Project& project);
+// Refuses, with the reason, a project whose crop or resize could not run on
+// its video (the size after cutting; chroma420/chroma422: subsampled
+// chroma): a crop that leaves nothing, odd crops or sizes where the chroma
+// is subsampled, a field-matching project on a video too small to
+// postprocess.
+void CheckProjectForVideo(const Project& project, int32_t width, int32_t height, bool chroma420, bool chroma422);
 
 // The writers; a write failure is thrown as velto::Exception.
 void SaveAvs(const Project& project, const std::string& fileName, const PluginContext& plugins);

@@ -141,6 +141,13 @@ void asif_set_environment_debug_sink(AsifEnvironment* env, AsifDebugSink sink, v
 /* Prints one line as a filter of the environment would. */
 void asif_environment_debug_output(AsifEnvironment* env, const char* line);
 
+/* Files read so far by scripts and filters of this process (imported
+ * scripts, sources and every existing file a function argument names,
+ * overrides, plugins), each once as an absolute path: a program that writes
+ * files refuses to write over one of them. */
+typedef void (*AsifFileVisitor)(const char* path, void* context);
+void asif_files_read(AsifFileVisitor visit, void* context);
+
 /* Plugins: a shared object loaded by LoadPlugin exports asif_plugin_init.
  * It registers functions through the host; each function receives its bound
  * arguments (one per parameter of its parameter string, undefined when not

@@ -2,6 +2,7 @@
 #include "capi/handles.h"
 #include "core/error.h"
 #include "core/file_reading.h"
+#include "core/files_read.h"
 #include "filters/builtins.h"
 #include "script/interpreter.h"
 
@@ -76,6 +77,15 @@ void setChainDepth(std::string_view name, const ClipPtr& result, const std::vect
                         std::to_string(maxClipChainDepth) + " filters, too deep to fetch frames through");
 }
 
+// Notes every existing file an argument names: sources, overrides and the
+// like are read by the function, or by its clip later.
+void noteNamedFiles(const Value& value)
+{
+    if (value.isString()) noteIfNamesFile(value.asString());
+    else if (value.isArray())
+        for (const Value& item : value.asArray()) noteNamedFiles(item);
+}
+
 } // namespace
 
 bool Environment::functionExists(std::string_view name) const
@@ -89,6 +99,7 @@ Value Environment::call(std::string_view name, const std::vector<Argument>& args
                                                 builtinFunctions().find(name)};
     if (!tables[0] && !tables[1] && !tables[2])
         throw AsifError("Script error: there is no function named \"" + echoed(name) + "\"");
+    for (const Argument& arg : args) noteNamedFiles(arg.value);
 
     auto tryAll = [&](const std::vector<Argument>& written, Value& result) {
         std::vector<Value> bound;
@@ -247,6 +258,7 @@ void Environment::loadPlugin(const std::string& path)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) throw AsifError("LoadPlugin: unable to load \"" + path + "\"");
+    noteFileRead(path);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     auto init = handle ? reinterpret_cast<AsifPluginInit>(dlsym(handle, "asif_plugin_init")) : nullptr;
     if (!init) {

@@ -1,5 +1,6 @@
 #include "core/file_reading.h"
 #include "core/error.h"
+#include "core/files_read.h"
 
 #include <cerrno>
 #include <cstring>
@@ -45,6 +46,7 @@ std::string readWholeFile(const std::string& path, const std::string& failure)
     if (::fstat(file.get(), &info) != 0) fail(reasonOf(errno));
     if (S_ISDIR(info.st_mode)) fail("it is a folder, not a file");
     if (!S_ISREG(info.st_mode)) fail("it is not a regular file");
+    noteFileRead(path);
     const std::string tooLarge = "larger than " + std::to_string(maxReadFileBytes >> 20) + " MiB";
     if (uint64_t(info.st_size) > maxReadFileBytes) fail(tooLarge);
 
