@@ -175,6 +175,8 @@ TEST(CliRefusals, RenderNeverWritesOverWhatTheScriptReads)
          "velto-cli render: the output \"ovr.txt\" would overwrite the input \""},
         {"debug lines over a source named in a subfolder", "render sub/s.avs --debug v.mkv", 1,
          "velto-cli render: the debug output \"v.mkv\" would overwrite the input \""},
+        {"output over a stream that a .d2v lists", "render d2v.avs -o link.mkv", 1,
+         "velto-cli render: the output \"link.mkv\" would overwrite the input \""},
     };
     const std::string video = Folder::read(smallVideo());
     for (const Case& c : cases) {
@@ -190,6 +192,8 @@ TEST(CliRefusals, RenderNeverWritesOverWhatTheScriptReads)
         folder.write("hints.avs", "FFVideoSource(\"v.mkv\").FieldDeinterlace(ovr=\"ovr.txt\")\r\n");
         fs::create_directory(folder.file("sub"));
         folder.write("sub/s.avs", "FFVideoSource(\"../v.mkv\")\r\n");
+        folder.write("v.d2v", "DGIndexProjectFile16\r\n1\r\nv.mkv\r\n\r\nField_Operation=2\r\n");
+        folder.write("d2v.avs", "MPEG2Source(\"v.d2v\")\r\n");
         // The source's index is made beside the video on the first run.
         ASSERT_EQ(cli(folder, "render s.avs -o first.y4m").status, 0);
         fs::remove(folder.file("first.y4m"));

@@ -1,5 +1,6 @@
 #include "filters/source/ffms_source.h"
 #include "core/error.h"
+#include "core/files_read.h"
 #include "core/function_table.h"
 #include "filters/source/index_cache.h"
 
@@ -146,6 +147,7 @@ ClipPtr MediaSourceClip::open(const MediaSourceOptions& options)
     if (!std::filesystem::is_regular_file(options.path, ec)) clip->failWith("can't open", "it is not a regular file");
     if (options.seekMode < -1 || options.seekMode > 3) clip->failWith("invalid seekmode for", "use -1 to 3");
     if (options.fpsNum > 0 && options.fpsDen <= 0) clip->failWith("invalid fpsden for", "it must be positive");
+    noteFileRead(options.path);
 
     ffms::IndexRequest request;
     request.function = options.function;
