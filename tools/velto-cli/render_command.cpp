@@ -159,5 +159,7 @@ int renderCommand(const std::vector<std::string>& args)
     }
     if (progress) std::fprintf(stderr, "\n");
     if (std::fflush(out) != 0) throw std::runtime_error("writing the output failed");
+    if (debugFile && (std::fflush(debugFile) != 0 || std::ferror(debugFile)))
+        throw std::runtime_error("writing the debug output \"" + debugOutput + "\" failed");
     return 0;
 }
