@@ -66,9 +66,9 @@ int THarvTaskList::LoadTasks(const std::string& FileName, std::string& Errors)
         Errors = name + " is damaged or not a job file: it has no [MAIN] section.\r\n";
         return 0;
     }
-    const int version = file.readInteger("MAIN", "Version", -1);
-    if (version != 22) {
-        Errors = name + " is of another version (" + file.readString("MAIN", "Version", "none") +
+    // Without a version the file is of this one.
+    if (file.readInteger("MAIN", "Version", 22) != 22) {
+        Errors = name + " is of another version (" + file.readString("MAIN", "Version", "") +
                  ") and was not loaded.\r\n";
         return 0;
     }
