@@ -75,3 +75,22 @@ TEST(CliSpecialFiles, ProjectsThatAreNotRegularFilesAreRefused)
         EXPECT_NE(output.find("It is not a regular file."), std::string::npos) << output;
     }
 }
+
+// A scene log cut short by a full disk fails the job: the collector never
+// writes a project with scene changes lost. The file size limit (no root
+// needed) stands in for the full disk; its signal is ignored, so that writes
+// beyond it fail as on a full disk.
+TEST(CliFullDisk, CollectFailsWhenTheSceneLogIsCutShort)
+{
+    TempFolder folder;
+    fs::copy_file(testing_support::ffmpegFixture("cli_scene_log.mkv", "-f lavfi -i testsrc2=size=64x48:rate=25 "
+                                                                      "-frames:v 600 -pix_fmt yuv420p -c:v ffv1"),
+                  folder.path + "/v.mkv");
+    std::string output;
+    const int status = testing_support::runCommand("cd '" + folder.path + "' && sh -c \"trap '' XFSZ; ulimit -f 8; exec '" +
+                                                       VELTO_CLI_PATH + "' collect v.mkv --plugins Telecide,SCXvid\" 2>&1",
+                                                   &output);
+    EXPECT_NE(status, 0) << output;
+    EXPECT_NE(output.find("SCXvid: writing the log file"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(folder.path + "/v.mkv.vpj"));
+}
