@@ -1,6 +1,7 @@
 #include "filters/source/index_cache.h"
 #include "core/error.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -100,7 +101,9 @@ bool writeIndexFile(FFMS_Index* index, const std::string& path, const timespec& 
     std::error_code ec;
     fs::path target(path);
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    std::string tmp = path + ".tmp" + std::to_string(getpid());
+    // Unique per writer: two jobs of one process may index the same file.
+    static std::atomic<unsigned> serial{0};
+    std::string tmp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(serial++);
     ErrorInfo err;
     const timespec times[2] = {{0, UTIME_OMIT}, sourceTime};
     if (FFMS_WriteIndex(tmp.c_str(), index, err.get()) != 0 || ::utimensat(AT_FDCWD, tmp.c_str(), times, 0) != 0) {
