@@ -1,6 +1,7 @@
 #include "common/text_file.h"
 #include "common/file_replacement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
@@ -161,19 +162,37 @@ std::string decodeTextMoving(std::string&& bytes)
 
 std::string readTextFile(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a pipe does not wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("Cannot open file \"" + path + "\". " + systemMessage(errno));
     std::string bytes;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = errno;
+        const bool folder = S_ISDIR(info.st_mode);
         ::close(fd);
-        throw std::runtime_error("Cannot open file \"" + path + "\". " + systemMessage(EISDIR));
+        throw std::runtime_error("Cannot open file \"" + path + "\". " +
+                                 (folder ? systemMessage(EISDIR) : info.st_mode ? "It is not a regular file."
+                                                                               : systemMessage(error)));
     }
-    // Read straight into the string; a file that grows meanwhile is read on.
+    const std::string tooLarge = "Cannot read file \"" + path + "\". It is larger than " +
+                                 std::to_string(maxTextFileBytes >> 20) + " MiB.";
+    if (uint64_t(info.st_size) > maxTextFileBytes) {
+        ::close(fd);
+        throw std::runtime_error(tooLarge);
+    }
+    // Read straight into the string; a file that grows meanwhile (or that
+    // tells no size, as /proc files) is read on up to the limit.
     size_t used = 0;
     bytes.resize(info.st_size > 0 ? size_t(info.st_size) + 1 : 65536);
     for (;;) {
-        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        if (used == bytes.size()) {
+            if (used > maxTextFileBytes) {
+                ::close(fd);
+                throw std::runtime_error(tooLarge);
+            }
+            bytes.resize(std::min<size_t>(bytes.size() * 2, maxTextFileBytes + 1));
+        }
         ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (got < 0) {
             if (errno == EINTR) continue;

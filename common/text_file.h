@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +15,12 @@ std::string decodeText(std::string_view bytes);
 // The same; valid UTF-8 without byte-order mark is returned without a copy.
 std::string decodeTextMoving(std::string&& bytes);
 
-// Reads and decodes a whole file. Throws std::runtime_error with a message for
-// the user when the file cannot be read.
+// The largest text file read (a project of millions of frames stays far below).
+constexpr uint64_t maxTextFileBytes = uint64_t(256) << 20;
+
+// Reads and decodes a whole regular file of at most maxTextFileBytes. Throws
+// std::runtime_error with a message for the user when the file cannot be read
+// or is a device, pipe or folder.
 std::string readTextFile(const std::string& path);
 
 // Cuts text into lines at CR LF, LF or a lone CR. The views point into `text`.

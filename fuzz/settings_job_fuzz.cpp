@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the INI reader and writer shared by projects,
-// settings and job files, to the editor's settings and to the collector's job
-// file reader. The first byte picks the reader.
+// settings and job files, to the editor's settings, to the collector's job
+// file reader and to the collector's settings (each plugin kind's default
+// settings text). The first byte picks the reader.
 #include "common/ini.h"
 #include "common/text_file.h"
 #include "harv/core/harv_task_list.h"
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = scratchFile();
     if (size < 1) return 0;
-    const int which = data[0] % 3;
+    const int which = data[0] % 4;
     const std::string text =
         vshared::decodeText(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     try {
@@ -84,6 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::string errors;
             list.LoadTasks(path, errors);
             list.TasksText();
+            break;
+        }
+        case 3: {
+            // The collector's settings: every plugin kind is made from its [DEFAULTS] text.
+            const vshared::IniFile ini = vshared::IniFile::fromText(text);
+            ini.readInteger("Harv8", "Version", -1);
+            ini.readInteger("Harv8", "MaxJobs", 1);
+            for (const THarvPluginClass* cls : kinds()) {
+                try {
+                    cls->Create(ini.readString("DEFAULTS", cls->GetName(), ""), true);
+                } catch (const std::exception&) {
+                }
+            }
             break;
         }
         }

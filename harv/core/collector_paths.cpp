@@ -1,6 +1,10 @@
 #include "harv/core/collector_paths.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <filesystem>
 #include <unistd.h>
 
@@ -21,4 +25,16 @@ std::string CollectorConfigPath(const std::string& extension)
     else if (const char* home = std::getenv("HOME"); home && *home) config = std::string(home) + "/.config";
     else config = ".";
     return config + "/velto/harv" + extension;
+}
+
+std::string KeepAside(const std::string& path)
+{
+    for (int n = 1;; ++n) {
+        const std::string aside = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
+        std::error_code ec;
+        if (std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found) continue;
+        if (std::rename(path.c_str(), aside.c_str()) != 0)
+            throw std::runtime_error("\"" + path + "\" could not be renamed to \"" + aside + "\": " + std::strerror(errno));
+        return aside;
+    }
 }

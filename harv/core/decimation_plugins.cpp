@@ -116,9 +116,11 @@ void TSCXvid::ProcessLog(const TStrings& Log, TStrings& Outfile, THarvProjectHea
     std::erase_if(lines, [](const std::string& line) { return line.empty() || line[0] == '#'; });
     for (size_t i = 0; i < lines.size(); ++i)
         if (lines[i][0] == 'i') Outfile.push_back(std::to_string(i) + ",0");
-    if (!FLogCopyPath.empty()) {
-        std::error_code ignored;
-        std::filesystem::copy_file(FLogPath, FLogCopyPath, std::filesystem::copy_options::overwrite_existing, ignored);
-    }
+    std::error_code copyError;
+    if (!FLogCopyPath.empty())
+        std::filesystem::copy_file(FLogPath, FLogCopyPath, std::filesystem::copy_options::overwrite_existing, copyError);
     harv::DeleteFileQuietly(FLogPath);
+    if (copyError)
+        throw EHarvPluginException("SCXvid: the log could not be copied to \"" + FLogCopyPath + "\": " +
+                                   copyError.message());
 }

@@ -57,8 +57,30 @@ int THarvTaskList::LoadTasks(const std::string& FileName, std::string& Errors)
 {
     Errors.clear();
     const vshared::IniFile file = vshared::IniFile::load(FileName);
-    if (file.readInteger("MAIN", "Version", 22) != 22) return 0;
-    const int projects = file.readInteger("MAIN", "ProjectCount", 0);
+    const std::string name = "The job file \"" + FileName + "\"";
+    if (!file.hasSection("MAIN")) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(FileName, ec);
+        // Missing or empty: no jobs yet.
+        if (ec || size == 0) return 0;
+        Errors = name + " is damaged or not a job file: it has no [MAIN] section.\r\n";
+        return 0;
+    }
+    // Without a version the file is of this one.
+    if (file.readInteger("MAIN", "Version", 22) != 22) {
+        Errors = name + " is of another version (" + file.readString("MAIN", "Version", "") +
+                 ") and was not loaded.\r\n";
+        return 0;
+    }
+    const int projects = file.readInteger("MAIN", "ProjectCount", -1);
+    if (projects < 0) {
+        Errors = name + " is damaged: its job count \"" + file.readString("MAIN", "ProjectCount", "") +
+                 "\" is not a number of jobs.\r\n";
+        return 0;
+    }
+    // Jobs after the count would be lost when the list is saved.
+    if (file.hasSection("Project" + std::to_string(projects)))
+        Errors += name + " holds more jobs than it counts (" + std::to_string(projects) + "); the rest were not loaded.\r\n";
     int count = projects;
     for (int i = 0; i < projects; ++i) {
         const std::string section = "Project" + std::to_string(i);

@@ -68,7 +68,11 @@ public:
     int AddTask(const std::string& InputFile, const std::string& OutputFile, const std::string& Settings,
                 const std::string& FilterOrder = {});
     // Appends the jobs of a job file; returns how many were loaded. Errors
-    // receives one line per job that could not be created.
+    // receives one line per job that could not be loaded, jobs beyond the
+    // count, or what makes the file unusable as a whole (then nothing is
+    // loaded): whenever Errors is not empty, saving the list would lose
+    // something of the file. A missing or empty file holds no jobs. Throws
+    // when the file cannot be read.
     int LoadTasks(const std::string& FileName, std::string& Errors);
     void SaveTasks(const std::string& FileName) const;
     std::string TasksText() const;

@@ -4,6 +4,7 @@
 
 #include "common/filter_list.h"
 #include "common/qt/qt_prompt.h"
+#include "harv/core/collector_paths.h"
 #include "harv/core/debug_log.h"
 #include "harv/core/internal_plugins.h"
 
@@ -84,18 +85,8 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget* parent) : QMainWindow(pa
     } catch (const std::exception& e) {
         FPrompt->showError(e.what());
     }
-    // 3. Settings of another version are dropped together with the job file.
-    try {
-        FIni = vshared::IniFile::load(FOptions.SettingsFile);
-    } catch (const std::exception& e) {
-        FPrompt->showError("The settings file \"" + FOptions.SettingsFile + "\" could not be read: " + e.what());
-        FIni = vshared::IniFile();
-    }
-    if (FIni.readInteger("Harv8", "Version", -1) != 22) {
-        FIni = vshared::IniFile();
-        std::error_code ignored;
-        std::filesystem::remove(FOptions.JobFile, ignored);
-    }
+    // 3. The settings; the job file is its own and is not touched here.
+    loadSettings();
     // 4. Plugin kinds, then the job list with the settings.
     RegisterInternalPlugins();
     RegisterPluginDialogs(*FPrompt);
@@ -312,6 +303,26 @@ void TMainForm::buildActions()
             [this](const QPoint& pos) { JobPopupMenu->popup(JobList->viewport()->mapToGlobal(pos)); });
 }
 
+// Damaged settings, or settings of another version, give the defaults with a message.
+void TMainForm::loadSettings()
+{
+    std::string problem;
+    try {
+        FIni = vshared::IniFile::load(FOptions.SettingsFile);
+        const std::string version = FIni.readString("Harv8", "Version", "");
+        if (version.empty() && fileExists(FOptions.SettingsFile))
+            problem = "is damaged or not a settings file";
+        else if (!version.empty() && FIni.readInteger("Harv8", "Version", -1) != 22)
+            problem = "is of another version (" + version + ")";
+    } catch (const std::exception& e) {
+        problem = std::string("could not be read: ") + e.what();
+    }
+    if (problem.empty()) return;
+    FIni = vshared::IniFile();
+    FPrompt->showError("The settings file \"" + FOptions.SettingsFile + "\" " + problem +
+                       ". The default settings are used and will be saved over it.");
+}
+
 void TMainForm::readSettings()
 {
     FTaskList->SetDefaultPriority(std::clamp(FIni.readInteger("Harv8", "DefaultPriority", 1), 0, 4));
@@ -350,24 +361,27 @@ void TMainForm::checkDefaults()
         FPrompt->showError("These default settings are damaged and were reset to the plugins' own:" + damaged);
 }
 
+// A job file that cannot be loaded whole is renamed aside, so that saving the
+// list never replaces jobs that were not read.
 void TMainForm::loadJobFile()
 {
+    std::string errors;
     try {
-        if (fileExists(FOptions.JobFile)) {
-            const vshared::IniFile file = vshared::IniFile::load(FOptions.JobFile);
-            const int version = file.readInteger("MAIN", "Version", 22);
-            if (version != 22)
-                FPrompt->showError("The job file \"" + FOptions.JobFile + "\" is of another version (" +
-                                   std::to_string(version) + ") and was not loaded.");
-        }
-        std::string errors;
         FTaskList->LoadTasks(FOptions.JobFile, errors);
         FJobFileLoaded = true;
-        if (!errors.empty()) FPrompt->showError(errors);
     } catch (const std::exception& e) {
-        // Unreadable: it is kept as it is.
-        FPrompt->showError("The job file \"" + FOptions.JobFile + "\" could not be read: " + e.what());
+        errors = "The job file \"" + FOptions.JobFile + "\" could not be read: " + e.what() + "\r\n";
     }
+    if (errors.empty()) return;
+    try {
+        errors += "It was kept as \"" + KeepAside(FOptions.JobFile) + "\".";
+        FJobFileLoaded = true;
+    } catch (const std::exception& e) {
+        // Neither read nor renamed: it stays as it is and is not saved over.
+        errors += std::string(e.what()) + "; the job list will not be saved.";
+        FJobFileLoaded = false;
+    }
+    FPrompt->showError(errors);
 }
 
 void TMainForm::writeSettings()

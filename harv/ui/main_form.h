@@ -109,6 +109,7 @@ private:
     void buildActions();
     QAction* newAction(const QString& name, const QString& category, const QString& caption, Qt::Key key,
                        void (TMainForm::*handler)());
+    void loadSettings();
     void readSettings();
     void checkDefaults();
     void loadJobFile();

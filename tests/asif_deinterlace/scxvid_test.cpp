@@ -262,4 +262,28 @@ TEST(SCXvid, RejectsAMissingOrUnwritableLog)
     }
 }
 
+// A log that cannot be written whole (a full disk, also behind a link) fails
+// the request of the last frame, never a log cut short in silence.
+TEST(SCXvid, AFullDiskFailsTheLastFrame)
+{
+    const std::string link = tempLog("full_disk_link");
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink("/dev/full", link);
+    for (const std::string& path : {std::string("/dev/full"), link}) {
+        SCOPED_TRACE(path);
+        Environment env;
+        ClipPtr clip = scxvid(env, numberedClip(3, 64, 32), path);
+        clip->getFrame(0);
+        clip->getFrame(1);
+        try {
+            clip->getFrame(2);
+            ADD_FAILURE() << "the last frame came with the log lost";
+        } catch (const AsifError& e) {
+            EXPECT_NE(std::string(e.what()).find("SCXvid: writing the log file " + path + " failed"), std::string::npos)
+                << e.what();
+        }
+    }
+    std::filesystem::remove(link);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // crash or a read that runs away.
 #include "core/environment.h"
 #include "core/error.h"
+#include "filters/edit/edit.h"
 #include "script_test_util.h"
 #include "test_clips.h"
 
@@ -228,6 +229,77 @@ TEST(HostileScripts, NestedSplicesKeepTheirAudioWhenJoinedIntoOne)
         clip->getAudio(window, 5, 5);
         for (int i = 0; i < 5; ++i) EXPECT_EQ(window[i], expected[size_t(5 + i)]) << i;
     }
+}
+
+// Huge widths and precisions would make printf build the text for minutes.
+TEST(HostileScripts, FormatWidthAndPrecisionAreBounded)
+{
+    const struct {
+        const char* format;
+        const char* message; // empty: accepted, with the length of the text
+        size_t length;
+    } cases[] = {
+        {"%.2147483647f", "String: the precision in the format \"%.2147483647f\" is larger than 65536", 0},
+        {"%99999999999999999999d", "String: the width in the format", 0},
+        {"%1.65537e", "String: the precision in the format", 0},
+        {"%.1000f", "", 1002},
+        {"%65536d", "", 65536},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        Environment env;
+        const std::string script = std::string("String(1.5, \"") + c.format + "\")";
+        if (*c.message) {
+            EXPECT_EQ(errorOf(env, script).rfind(c.message, 0), 0u) << errorOf(env, script);
+        } else {
+            EXPECT_EQ(env.eval(script, "Eval").asString().size(), c.length);
+        }
+    }
+}
+
+// "c + c + ..." is one splice of all its clips (the same result as splicing
+// two at a time, without copying the parts again for every term).
+TEST(HostileScripts, ALongSpliceExpressionIsOneSplice)
+{
+    constexpr int terms = 100000;
+    for (const char* op : {" + ", " ++ "}) {
+        SCOPED_TRACE(op);
+        Environment env;
+        int calls = 0;
+        const bool aligned = std::string(op) == " ++ ";
+        env.addPluginFunction(aligned ? "AlignedSplice" : "UnalignedSplice", "cc+", [&](const Args& a, Environment&) {
+            ++calls;
+            std::vector<ClipPtr> parts{a.clip(0)};
+            for (const Value& v : a[1].asArray()) parts.push_back(v.asClip());
+            return Value(splice(parts, aligned));
+        });
+        env.setVar("c", Value(testing_support::numberedClip(2)));
+        std::string script = "c";
+        for (int i = 1; i < terms; ++i) script += std::string(op) + "c";
+        // A different operator or a non-clip operand ends the run.
+        script += std::string(op == std::string(" + ") ? " ++ " : " + ") + "c.Trim(1, 1)";
+        ClipPtr clip = env.eval(script, "Eval").asClip();
+        EXPECT_EQ(clip->vi().num_frames, 2 * terms + 1);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(clip->getFrame(2 * terms - 1)->read(PLANAR_Y)[0], 1);
+        EXPECT_EQ(clip->getFrame(2 * terms)->read(PLANAR_Y)[0], 1);
+    }
+}
+
+// A function of 100,000 parameters is defined and called by name.
+TEST(HostileScripts, AFunctionOfManyParametersBindsItsArguments)
+{
+    constexpr int count = 100000;
+    std::string params, args;
+    for (int i = 0; i < count; ++i) {
+        params += std::string(i ? ", " : "") + "int \"p" + std::to_string(i) + "\"";
+        args += std::string(i ? ", " : "") + "P" + std::to_string(count - 1 - i) + "=" + std::to_string(count - 1 - i);
+    }
+    Environment env;
+    const Value v = env.eval("function F(" + params + ") {\nreturn p0 + p99999 + p4321\n}\nF(" + args + ")", "Eval");
+    EXPECT_EQ(v.asInt(), 0 + 99999 + 4321);
+    EXPECT_NE(errorOf(env, "function G(int a, int b, int A) {\nreturn a\n}").find("parameter \"A\" is given twice"),
+              std::string::npos);
 }
 
 struct ByteCase {

@@ -139,6 +139,22 @@ TEST(Mpeg2Source, BadProjectsFailNamingTheFile)
     EXPECT_NE(text.find("DGIndex"), std::string::npos) << text;
 }
 
+// Every listed file is opened at once, each with its own decoder: a project
+// may list at most 64 files.
+TEST(Mpeg2Source, ProjectsListingTooManyFilesAreRefused)
+{
+    const std::string stream = interlacedStream();
+    Environment env;
+    for (const int count : {65, 200, 10000}) {
+        SCOPED_TRACE(count);
+        const std::string project = writeProject("too_many.d2v", std::vector<std::string>(size_t(count), stream), 0);
+        const std::string text = errorOf(env, "MPEG2Source", {{"", Value(project)}});
+        EXPECT_NE(text.find("\"" + project + "\" lists " + std::to_string(count) + " files; at most 64 are taken"),
+                  std::string::npos)
+            << text;
+    }
+}
+
 // Repeat-field flags honoured: every output frame equals ffmpeg's repeatfields
 // filter, which weaves the flagged fields the same way.
 TEST(Mpeg2Source, PulldownFlagsAreHonouredForcedOrIgnored)

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace asif;
 using namespace video_test;
@@ -201,6 +202,17 @@ TEST(FFVideoSource, FixedRateDropsAndRepeatsFrames)
     }
 }
 
+namespace {
+
+// A rebuilt index file is a new file renamed into place: another inode.
+ino_t inodeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+} // namespace
+
 TEST(IndexCache, WrittenBesideTheVideoAndReused)
 {
     const std::string path = privateCopy(ffv1Mkv(), "cache_reuse.mkv");
@@ -208,13 +220,65 @@ TEST(IndexCache, WrittenBesideTheVideoAndReused)
     Environment env;
     callSource(env, "FFVideoSource", path);
     ASSERT_TRUE(fs::exists(index));
-    const auto written = fs::last_write_time(index);
+    EXPECT_EQ(fs::last_write_time(index), fs::last_write_time(path));
+    const ino_t written = inodeOf(index);
     const std::string bytes = readFile(index);
-    // Give a rewrite a chance to show in the time stamp.
-    fs::last_write_time(index, written - std::chrono::hours(1));
     callSource(env, "FFVideoSource", path);
-    EXPECT_EQ(fs::last_write_time(index), written - std::chrono::hours(1));
+    EXPECT_EQ(inodeOf(index), written);
     EXPECT_EQ(readFile(index), bytes);
+}
+
+// A file indexed while its middle was still zeros (a preallocated download)
+// and completed in place keeps its size and its first and last MiB: its
+// modification time tells that the index is stale. So does an index whose
+// time was changed, and one without the time (written by another program).
+TEST(IndexCache, AFileCompletedInPlaceIsIndexedAgain)
+{
+    // Noise keeps the frames large: the zeros must reach past the first and last MiB.
+    const std::string complete = ffmpegFixture(
+        "src_noise_ffv1.mkv", "-f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 40 -vf noise=alls=30:allf=t "
+                              "-pix_fmt yuv420p -c:v ffv1");
+    const std::string bytes = readFile(complete);
+    const size_t mib = 1 << 20;
+    ASSERT_GT(bytes.size(), 2 * mib + 100000);
+    const std::string middle = bytes.substr(mib, bytes.size() - 2 * mib);
+    const std::string path = privateCopy(complete, "cache_completed.mkv");
+    const std::string index = path + ".ffindex";
+    Environment env;
+
+    const struct {
+        const char* name;
+        void (*change)(const std::string& path, const std::string& index);
+    } cases[] = {
+        {"the video's time", [](const std::string& video, const std::string&) {
+             fs::last_write_time(video, fs::last_write_time(video) + std::chrono::seconds(1));
+         }},
+        {"the index's time", [](const std::string&, const std::string& idx) {
+             fs::last_write_time(idx, fs::last_write_time(idx) - std::chrono::hours(1));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The partial file is indexed: only the frames before the zeros.
+        writeFile(path, bytes.substr(0, mib) + std::string(middle.size(), '\0') + bytes.substr(bytes.size() - mib));
+        fs::remove(index);
+        const int partial = callSource(env, "FFVideoSource", path)->vi().num_frames;
+        ASSERT_LT(partial, 40);
+        ASSERT_TRUE(fs::exists(index));
+        {
+            // Completed in place; the clock may not have moved on since the zeros were written.
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(std::streamoff(mib));
+            file.write(middle.data(), std::streamsize(middle.size()));
+        }
+        c.change(path, index);
+        ASSERT_EQ(readFile(path), bytes);
+        EXPECT_EQ(callSource(env, "FFVideoSource", path)->vi().num_frames, 40);
+        // The rebuilt index is trusted from now on.
+        const ino_t rebuilt = inodeOf(index);
+        EXPECT_EQ(callSource(env, "FFVideoSource", path)->vi().num_frames, 40);
+        EXPECT_EQ(inodeOf(index), rebuilt);
+    }
 }
 
 TEST(IndexCache, StaleOrCorruptIndexIsRebuilt)
@@ -292,10 +356,9 @@ TEST(IndexCache, FallsBackToTheUserCacheFolder)
     EXPECT_EQ(clip->vi().num_frames, 30);
     const std::string userIndex = ffms::indexPathInUserCache(path);
     ASSERT_TRUE(fs::is_regular_file(userIndex));
-    const auto written = fs::last_write_time(userIndex) - std::chrono::hours(1);
-    fs::last_write_time(userIndex, written);
+    const ino_t written = inodeOf(userIndex);
     callSource(env, "FFVideoSource", path);
-    EXPECT_EQ(fs::last_write_time(userIndex), written); // reused, not rebuilt
+    EXPECT_EQ(inodeOf(userIndex), written); // reused, not rebuilt
     unsetenv("XDG_CACHE_HOME");
     fs::remove_all(path + ".ffindex");
 }

@@ -271,4 +271,10 @@ TEST(SCXvidLog, IntraFramesStartSectionsAndTheLogIsCopied)
     noCopy.FLogPath = writeTemp(log);
     noCopy.ProcessLog({}, out, header);
     EXPECT_FALSE(std::filesystem::exists(noCopy.FLogPath));
+
+    // A copy that cannot be written fails the job.
+    TSCXvid fullDisk("/dev/full", true);
+    fullDisk.FLogPath = writeTemp(log);
+    EXPECT_THROW(fullDisk.ProcessLog({}, out, header), EHarvPluginException);
+    EXPECT_FALSE(std::filesystem::exists(fullDisk.FLogPath));
 }

@@ -172,7 +172,25 @@ TEST(HarvTaskList, JobFileVersionsAndFailedJobs)
     std::string errors;
     EXPECT_EQ(load("[MAIN]\r\nProjectCount=1\r\n\r\n" + job, errors), 1); // no Version: 22
     EXPECT_EQ(load("[MAIN]\r\nVersion=21\r\nProjectCount=1\r\n\r\n" + job, errors), 0);
+    EXPECT_EQ(errors, "The job file \"" + folder.Path("j.tasks") + "\" is of another version (21) and was not loaded.\r\n");
     EXPECT_EQ(load("", errors), 0);
+    EXPECT_EQ(errors, "");
+    // What makes the whole file unusable is told, so that the caller keeps the file.
+    const struct {
+        std::string text;
+        int loaded;
+        const char* told;
+    } damaged[] = {
+        {std::string(300, '\0'), 0, "is damaged or not a job file: it has no [MAIN] section."},
+        {"PK\x03\x04\x14\0\0\0\x08\0", 0, "is damaged or not a job file: it has no [MAIN] section."},
+        {"[MAIN]\r\nVersion=22\r\nProjectCount=x\r\n\r\n" + job, 0, "is damaged: its job count \"x\" is not a number of jobs."},
+        {"[MAIN]\r\nVersion=22\r\nProjectCount=0\r\n\r\n" + job, 0, "holds more jobs than it counts (0)"},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.told);
+        EXPECT_EQ(load(d.text, errors), d.loaded);
+        EXPECT_NE(errors.find(d.told), std::string::npos) << errors;
+    }
 
     const std::string gone = folder.Path("gone.avi");
     const std::string text = "[MAIN]\r\nVersion=22\r\nProjectCount=3\r\n\r\n" + job +

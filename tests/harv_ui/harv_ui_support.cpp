@@ -53,7 +53,7 @@ void Folder::Write(const std::string& name, const std::string& text) const
 Collector::Collector(const Folder& folder, const std::string& settingsText)
     : SettingsFile(folder.Path("harv.ini")), JobFile(folder.Path("harv.tasks"))
 {
-    if (!std::filesystem::exists(SettingsFile)) folder.Write("harv.ini", "[Harv8]\n" + settingsText);
+    if (!settingsText.empty() && !std::filesystem::exists(SettingsFile)) folder.Write("harv.ini", "[Harv8]\n" + settingsText);
     TMainFormOptions options;
     options.SettingsFile = SettingsFile;
     options.JobFile = JobFile;

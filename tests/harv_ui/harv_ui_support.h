@@ -26,6 +26,8 @@ private:
 };
 
 struct Collector {
+    // Writes "[Harv8]" + settingsText as the settings file unless one exists
+    // or settingsText is empty.
     explicit Collector(const Folder& folder, const std::string& settingsText = "Version=22\n");
     ~Collector();
     vshared::ScriptedPrompt Prompt;

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 using namespace harv_ui_test;
 
@@ -185,28 +187,121 @@ TEST(MainForm, TheFilterListTogglesOrdersAndSelectsPlugins)
     EXPECT_NE(task.GetSettings().find("FilterOrder=Cutter,Telecide,Crop,TFM"), std::string::npos);
 }
 
-TEST(MainForm, SettingsOfVersion21AreDroppedWithTheJobFile)
+namespace {
+
+std::string readAll(const std::string& path)
 {
-    Folder folder;
-    const std::string video = folder.Video("a.mkv");
-    folder.Write("harv.ini", "[Harv8]\nVersion=21\nMaxJobs=3\nLaunchVelto=1\n[DEFAULTS]\nCrop=2,2,2,2\n");
-    folder.Write("harv.tasks", "[MAIN]\nVersion=22\nProjectCount=1\n\n[Project0]\nSourceFile=" + video +
-                                   "\nDestinationFile=" + video + ".vpj\nFilterOrder=\nTelecide=\n");
-    {
-        Collector c(folder);
-        EXPECT_EQ(c.Form->TaskList().Count(), 0);
-        EXPECT_FALSE(std::filesystem::exists(folder.Path("harv.tasks")));
-        EXPECT_EQ(c.Form->TaskList().MaxThreads(), 1);
-        EXPECT_EQ(c.Form->TaskList().DefaultPriority(), 1);
-        EXPECT_FALSE(c.Form->LaunchWhenDoneBox->isChecked());
-        EXPECT_EQ(c.Form->Ini().readString("DEFAULTS", "Crop", ""), "");
-        EXPECT_TRUE(c.Prompt.errors().empty());
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string oneJobFile(const std::string& video)
+{
+    return "[MAIN]\nVersion=22\nProjectCount=1\n\n[Project0]\nSourceFile=" + video + "\nDestinationFile=" + video +
+           ".vpj\nFilterOrder=\nTelecide=\n";
+}
+
+const std::string binaryBytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe\x01\x02[\x80\x81]\n=\x9f", 27);
+
+} // namespace
+
+// Whatever is wrong with the settings file, the defaults are used and the job
+// list is neither deleted nor changed.
+TEST(MainForm, DamagedSettingsGiveTheDefaultsAndKeepTheJobList)
+{
+    const struct {
+        const char* name;
+        std::optional<std::string> settings; // none: no settings file; "/": a folder in its place
+        bool told;
+    } cases[] = {
+        {"missing", std::nullopt, false},
+        {"empty", "", true},
+        {"cut short", "[Harv8]\nMaxJobs=3\nLaunchVelto=1\nVers", true},
+        {"NUL-filled", std::string(600, '\0'), true},
+        {"binary", binaryBytes, true},
+        {"another version", "[Harv8]\nVersion=21\nMaxJobs=3\nLaunchVelto=1\n[DEFAULTS]\nCrop=2,2,2,2\n", true},
+        {"unreadable", "/", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        const std::string video = folder.Video("a.mkv");
+        folder.Write("harv.tasks", oneJobFile(video));
+        if (c.settings == "/") std::filesystem::create_directory(folder.Path("harv.ini"));
+        else if (c.settings) folder.Write("harv.ini", *c.settings);
+        {
+            Collector collector(folder, "");
+            EXPECT_EQ(readAll(folder.Path("harv.tasks")), oneJobFile(video));
+            ASSERT_EQ(collector.Form->TaskList().Count(), 1);
+            EXPECT_EQ(collector.Form->TaskList().GetItem(0).InputFile(), video);
+            EXPECT_EQ(collector.Form->TaskList().MaxThreads(), 1);
+            EXPECT_FALSE(collector.Form->LaunchWhenDoneBox->isChecked());
+            EXPECT_EQ(collector.Form->Ini().readString("DEFAULTS", "Crop", ""), "");
+            const auto errors = collector.Prompt.errors();
+            ASSERT_EQ(errors.size(), c.told ? 1u : 0u);
+            if (c.told) {
+                EXPECT_NE(errors[0].find("default settings are used"), std::string::npos) << errors[0];
+            }
+        }
+        // The job is still there for the next start.
+        EXPECT_EQ(vshared::IniFile::load(folder.Path("harv.tasks")).readString("Project0", "SourceFile", ""), video);
+        if (c.settings != "/") {
+            EXPECT_EQ(vshared::IniFile::load(folder.Path("harv.ini")).readInteger("Harv8", "Version", 0), 22);
+        }
     }
-    // Written back as version 22, with an empty job file.
-    const vshared::IniFile ini = vshared::IniFile::load(folder.Path("harv.ini"));
-    EXPECT_EQ(ini.readInteger("Harv8", "Version", 0), 22);
-    EXPECT_EQ(ini.readInteger("Harv8", "MaxJobs", 0), 1);
-    EXPECT_EQ(vshared::IniFile::load(folder.Path("harv.tasks")).readInteger("MAIN", "ProjectCount", -1), 0);
+}
+
+// A job file that cannot be loaded whole is renamed aside untouched and told;
+// the jobs that could be read stay in the list.
+TEST(MainForm, AnUnreadableJobFileIsKeptAsideAndTold)
+{
+    const struct {
+        const char* name;
+        std::string jobs; // "/": a folder in its place
+        int loaded;
+        const char* told;
+    } cases[] = {
+        {"binary", binaryBytes, 0, "not a job file"},
+        {"NUL-filled", std::string(600, '\0'), 0, "not a job file"},
+        {"another version", "[MAIN]\nVersion=23\nProjectCount=1\n\n[Project0]\nSourceFile=VIDEO\nFilterOrder=\n", 0,
+         "another version (23)"},
+        {"damaged count", "[MAIN]\nVersion=22\nProjectCount=one\n\n[Project0]\nSourceFile=VIDEO\nFilterOrder=\n", 0,
+         "is not a number of jobs"},
+        {"more jobs than counted",
+         "[MAIN]\nVersion=22\nProjectCount=1\n\n[Project0]\nSourceFile=VIDEO\nFilterOrder=\n\n[Project1]\nSourceFile=VIDEO\n",
+         1, "more jobs than it counts"},
+        {"cut short", "[MAIN]\nVersion=22\nProjectCount=2\n\n[Project0]\nSourceFile=VIDEO\nFilterOrder=\n\n[Proj", 1,
+         "[Project1] is missing"},
+        {"unreadable", "/", 0, "could not be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        const std::string video = folder.Video("a.mkv");
+        std::string jobs = c.jobs;
+        for (size_t at; (at = jobs.find("VIDEO")) != std::string::npos;) jobs.replace(at, 5, video);
+        if (jobs == "/") std::filesystem::create_directory(folder.Path("harv.tasks"));
+        else folder.Write("harv.tasks", jobs);
+        // A set-aside file of an earlier start is not replaced.
+        folder.Write("harv.tasks.damaged", "earlier");
+        {
+            Collector collector(folder);
+            EXPECT_EQ(collector.Form->TaskList().Count(), c.loaded);
+            const auto errors = collector.Prompt.errors();
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find(c.told), std::string::npos) << errors[0];
+            EXPECT_NE(errors[0].find("kept as \"" + folder.Path("harv.tasks.damaged-2") + "\""), std::string::npos)
+                << errors[0];
+        }
+        EXPECT_EQ(readAll(folder.Path("harv.tasks.damaged")), "earlier");
+        if (jobs == "/") {
+            EXPECT_TRUE(std::filesystem::is_directory(folder.Path("harv.tasks.damaged-2")));
+        } else {
+            EXPECT_EQ(readAll(folder.Path("harv.tasks.damaged-2")), jobs);
+        }
+        // The list that was loaded is saved in the job file's place.
+        EXPECT_EQ(vshared::IniFile::load(folder.Path("harv.tasks")).readInteger("MAIN", "ProjectCount", -1), c.loaded);
+    }
 }
 
 TEST(MainForm, JobsSettingsAndTheDefaultPriorityChoiceLastAsTheyShould)

@@ -76,9 +76,9 @@ public:
     // Flushes everything and puts a temporary file in place of the target.
     void commit()
     {
-        if (std::fflush(stream_) != 0) throw std::runtime_error("writing " + name_ + " failed");
+        if (std::fflush(stream_) != 0 || std::ferror(stream_)) throw std::runtime_error("writing " + name_ + " failed");
         if (!replacement_) return;
-        std::fclose(std::exchange(stream_, nullptr));
+        if (std::fclose(std::exchange(stream_, nullptr)) != 0) throw std::runtime_error("writing " + name_ + " failed");
         replacement_->write({}); // makes the content durable
         if (const int error = replacement_->commit())
             throw std::runtime_error("cannot replace " + name_ + ": " + std::strerror(error));
@@ -248,6 +248,8 @@ int renderCommand(const std::vector<std::string>& args)
     inputs = renderInputs(script);
     refuseInputs();
     asif_set_debug_sink(nullptr, nullptr);
+    if (debugFile && (std::fflush(debugFile->stream()) != 0 || std::ferror(debugFile->stream())))
+        throw std::runtime_error("writing the debug output \"" + debugOutput + "\" failed");
     outFile.commit();
     if (debugFile) debugFile->commit();
     return 0;

@@ -441,7 +441,18 @@ void applyLists(const vshared::IniDocument& doc, ParsedLists& lists, Project& pr
     for (const auto& f : lists.freeze) project.AddFreezeFrame(f[0], f[1], f[2], true);
 
     project.Presets.Clear();
-    for (const PresetLine& preset : lists.presets) project.AddPreset(preset.name, preset.id, preset.body);
+    // Presets without a free id are told once, with their count.
+    int withoutSlot = 0;
+    for (const PresetLine& preset : lists.presets) {
+        if ((preset.id < 0 || preset.id >= MaxPresets) && project.GetPresetCount() >= MaxPresets) ++withoutSlot;
+        else project.AddPreset(preset.name, preset.id, preset.body);
+    }
+    if (withoutSlot > 0) {
+        const std::string message = "No free slots. Only 256 presets allowed. " + std::to_string(withoutSlot) +
+                                    (withoutSlot == 1 ? " preset was" : " presets were") + " not loaded.";
+        if (!project.Prompt) throw Exception(message);
+        project.Prompt->showError(message);
+    }
     for (auto& [frame, message] : lists.log) project.AppendLogMessage(message, frame);
     if (project.GetPresetCount() == 0) project.AddPreset("Default", 0, "");
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace asif {
@@ -61,6 +62,11 @@ BufferPool& bufferPool()
     return *pool;
 }
 
+std::string formatName(const VideoInfo& vi)
+{
+    return isYV12(vi) ? "YV12" : isYUY2(vi) ? "YUY2" : isRGB32(vi) ? "RGB32" : isRGB24(vi) ? "RGB24" : "its pixel type";
+}
+
 size_t bufferBytes(const int* pitch, const int* rows, int planes)
 {
     size_t total = 0;
@@ -90,7 +96,14 @@ Frame::Frame(int width, int height, int32_t pixelType) : width_(width), height_(
         rowSize_[0] = width * bytesPerPixel(vi);
         rows_[0] = height;
     }
-    for (int i = 0; i < planeCount_; ++i) pitch_[i] = alignUp(rowSize_[i] > 0 ? rowSize_[i] : 1);
+    for (int i = 0; i < planeCount_; ++i) {
+        pitch_[i] = alignUp(rowSize_[i] > 0 ? rowSize_[i] : 1);
+        // Byte offsets within a plane (row * pitch) stay within int.
+        if (int64_t(pitch_[i]) * rows_[i] > maxPlaneBytes)
+            throw AsifError("Frame size " + std::to_string(width) + "x" + std::to_string(height) +
+                            " is out of range for " + formatName(vi) + ": a plane must take at most " +
+                            std::to_string(maxPlaneBytes) + " bytes");
+    }
     buffer_ = bufferPool().take(bufferBytes(pitch_, rows_, planeCount_));
     if (!buffer_) throw std::bad_alloc();
     uint8_t* p = buffer_;

@@ -8,13 +8,16 @@ namespace asif {
 
 // The largest width or height of a frame, in pixels.
 constexpr int maxFrameDimension = 32768;
+// The most bytes of one plane, rows times pitch (RGB32 32768x16383, RGB24
+// 32768x21845, YUY2 32768x32767 and YV12 at the largest dimensions fit).
+constexpr int64_t maxPlaneBytes = INT32_MAX;
 
 // A picture in one of the engine's pixel types. Planes are 64-byte aligned.
 // Frames are shared and read-only once delivered; a filter that changes
 // pixels writes into a new frame or one it holds exclusively (see makeWritable).
 class Frame {
 public:
-    Frame(int width, int height, int32_t pixelType); // throws AsifError beyond maxFrameDimension
+    Frame(int width, int height, int32_t pixelType); // throws AsifError beyond maxFrameDimension or maxPlaneBytes
     ~Frame();
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;

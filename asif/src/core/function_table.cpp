@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <unordered_map>
 
 namespace asif {
 
@@ -100,18 +102,22 @@ bool bindArguments(const std::vector<Parameter>& params, const std::vector<Argum
         filled[p] = true;
         ++p;
     }
-    // Named arguments fill optional parameters of that name.
+    // Named arguments fill optional parameters of that name (looked up by
+    // name, so that binding stays linear in the number of arguments).
+    std::unordered_map<std::string, size_t> optionalByName;
+    if (a < args.size())
+        for (size_t i = 0; i < params.size(); ++i)
+            if (params[i].optional) optionalByName.emplace(toLower(params[i].name), i);
     for (; a < args.size(); ++a) {
         if (args[a].name.empty()) return false; // positional after named
-        auto it = std::find_if(params.begin(), params.end(), [&](const Parameter& q) {
-            return q.optional && equalsNoCase(q.name, args[a].name);
-        });
-        if (it == params.end()) return false;
-        size_t idx = size_t(it - params.begin());
+        auto found = optionalByName.find(toLower(args[a].name));
+        if (found == optionalByName.end()) return false;
+        const size_t idx = found->second;
+        const Parameter& param = params[idx];
         if (filled[idx]) return false;
         if (!args[a].value.defined()) continue; // not given
-        if (!matchesType(it->type, args[a].value)) return false;
-        out[idx] = convert(it->type, args[a].value);
+        if (!matchesType(param.type, args[a].value)) return false;
+        out[idx] = convert(param.type, args[a].value);
         filled[idx] = true;
     }
     for (size_t i = 0; i < params.size(); ++i) {

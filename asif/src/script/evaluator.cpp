@@ -172,14 +172,28 @@ Value Evaluator::evaluateCall(const Expr& e)
 Value Evaluator::evaluateBinary(const Expr& e)
 {
     Value a = evaluate(*e.operands[0]);
+    // Clips joined by one splice operator are spliced in one call, which is
+    // the same as splicing them two at a time but takes linear time.
+    std::vector<Argument> run;
+    Op runOp = Op::Add;
+    auto splice = [&] {
+        if (!run.empty()) a = env_.call(runOp == Op::Add ? "UnalignedSplice" : "AlignedSplice", run);
+        run.clear();
+    };
     for (size_t i = 0; i < e.ops.size(); ++i) {
         Value b = evaluate(*e.operands[i + 1]);
         const Op op = e.ops[i];
-        if (a.isClip() && b.isClip() && (op == Op::Add || op == Op::Splice))
-            a = env_.call(op == Op::Add ? "UnalignedSplice" : "AlignedSplice", {{"", a}, {"", b}});
-        else
+        if (!run.empty() && op != runOp) splice();
+        if ((!run.empty() || a.isClip()) && b.isClip() && (op == Op::Add || op == Op::Splice)) {
+            if (run.empty()) run.push_back({"", a});
+            runOp = op;
+            run.push_back({"", std::move(b)});
+        } else {
+            splice();
             a = applyBinary(op, a, b);
+        }
     }
+    splice();
     return a;
 }
 

@@ -1,6 +1,8 @@
 #include "script/parser.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 namespace asif::script {
 
@@ -161,9 +163,10 @@ private:
         decl->unit = unit_;
         expect("(");
         bool optionalSeen = false;
+        std::unordered_set<std::string> names; // lower case
         if (!peek().is(")")) {
             while (true) {
-                decl->params.push_back(parseParameter(optionalSeen, decl->params));
+                decl->params.push_back(parseParameter(optionalSeen, names));
                 if (!peek().is(",")) break;
                 next();
             }
@@ -173,7 +176,7 @@ private:
         program.functions.push_back(std::move(decl));
     }
 
-    Parameter parseParameter(bool& optionalSeen, const std::vector<Parameter>& earlier)
+    Parameter parseParameter(bool& optionalSeen, std::unordered_set<std::string>& earlier)
     {
         Parameter p;
         const Token& first = peek();
@@ -194,8 +197,8 @@ private:
         }
         p.name = nameToken.text;
         if (p.name.empty()) failAt(nameToken, "expected a parameter name");
-        for (const Parameter& q : earlier)
-            if (equalsNoCase(q.name, p.name)) failAt(nameToken, "parameter \"" + p.name + "\" is given twice");
+        if (!earlier.insert(toLower(p.name)).second)
+            failAt(nameToken, "parameter \"" + p.name + "\" is given twice");
         next();
         return p;
     }

@@ -44,7 +44,7 @@ FramePtr paint(const VideoInfo& vi, int rgb, int yuv, bool useYuv)
         const uint8_t values[3] = {y, u, v};
         for (int i = 0; i < 3; ++i) {
             int p = Frame::planeCode(i);
-            for (int row = 0; row < f->height(p); ++row) std::memset(f->write(p) + row * f->pitch(p), values[i], size_t(f->rowSize(p)));
+            for (int row = 0; row < f->height(p); ++row) std::memset(f->write(p) + ptrdiff_t(row) * f->pitch(p), values[i], size_t(f->rowSize(p)));
         }
         return f;
     }
@@ -56,10 +56,11 @@ FramePtr paint(const VideoInfo& vi, int rgb, int yuv, bool useYuv)
     } else {
         pattern[0] = uint8_t(b); pattern[1] = uint8_t(g); pattern[2] = uint8_t(r); pattern[3] = 255;
     }
-    for (int row = 0; row < f->height(0); ++row) {
-        uint8_t* p = f->write(0) + row * f->pitch(0);
-        for (int x = 0; x + size <= f->rowSize(0); x += size) std::memcpy(p + x, pattern, size_t(size));
-    }
+    // One row of pixels, then copies of it.
+    uint8_t* first = f->write(0);
+    for (int x = 0; x + size <= f->rowSize(0); x += size) std::memcpy(first + x, pattern, size_t(size));
+    for (int row = 1; row < f->height(0); ++row)
+        std::memcpy(first + ptrdiff_t(row) * f->pitch(0), first, size_t(f->rowSize(0)));
     return f;
 }
 

@@ -24,13 +24,13 @@ protected:
             for (int i = 0; i < 3; ++i) {
                 int p = Frame::planeCode(i);
                 int shift = i == 0 ? 0 : 1;
-                const uint8_t* from = in->read(p) + (top_ >> shift) * in->pitch(p) + (left_ >> shift);
+                const uint8_t* from = in->read(p) + ptrdiff_t(top_ >> shift) * in->pitch(p) + (left_ >> shift);
                 copyPlane(out->write(p), out->pitch(p), from, in->pitch(p), out->rowSize(p), out->height(p));
             }
         } else {
             // RGB rows are stored bottom-up: the picture's top row is the last memory row.
             int firstRow = isRGB(vi_) ? src.height - top_ - vi_.height : top_;
-            const uint8_t* from = in->read(0) + firstRow * in->pitch(0) + left_ * bytesPerPixel(vi_);
+            const uint8_t* from = in->read(0) + ptrdiff_t(firstRow) * in->pitch(0) + left_ * bytesPerPixel(vi_);
             copyPlane(out->write(0), out->pitch(0), from, in->pitch(0), out->rowSize(0), out->height(0));
         }
         return out;

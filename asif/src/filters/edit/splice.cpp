@@ -13,14 +13,27 @@ namespace {
 // spans a range of samples: aligned splices start a part's audio with its
 // first frame, unaligned ones right after the previous part's last sample.
 // An input that is itself a splice of the same kind hands over its parts, so
-// that a long "a + b + c ..." stays one level deep for frame requests.
+// that a long "a + b + c ..." stays one level deep for frame requests. A
+// splice of many clips is the same as the chain of two-clip splices from the
+// left, made in one pass.
 class SpliceClip : public Clip {
 public:
     SpliceClip(const std::vector<ClipPtr>& inputs, bool aligned) : Clip(inputs.front()->vi()), aligned_(aligned)
     {
         int64_t frames = 0, samples = 0;
         int depth = 0;
+        size_t previousParts = 0; // the first part of the previous input
         for (const ClipPtr& input : inputs) {
+            if (aligned) {
+                // As a chain of two-clip splices: the clips so far are cut or
+                // padded to the span of their frames, and the next starts there.
+                samples = audioSamplesFromFrames(vi_, frames);
+                for (size_t i = previousParts; i < parts_.size(); ++i) {
+                    parts_[i].sampleStart = std::min(parts_[i].sampleStart, samples);
+                    parts_[i].sampleEnd = std::min(parts_[i].sampleEnd, samples);
+                }
+                previousParts = parts_.size();
+            }
             const int64_t inputSamples =
                 aligned ? audioSamplesFromFrames(vi_, input->vi().num_frames) : input->vi().num_audio_samples;
             auto* inner = dynamic_cast<const SpliceClip*>(uncached(input).get());

@@ -32,7 +32,7 @@ protected:
             // RGB memory is bottom-up, so the last clip's rows come first there.
             for (size_t k = 0; k < in.size(); ++k) {
                 const Frame& f = isRGB(vi_) ? *in[in.size() - 1 - k] : *in[k];
-                copyPlane(out->write(plane) + row * out->pitch(plane), out->pitch(plane), f.read(plane), f.pitch(plane),
+                copyPlane(out->write(plane) + ptrdiff_t(row) * out->pitch(plane), out->pitch(plane), f.read(plane), f.pitch(plane),
                           f.rowSize(plane), f.height(plane));
                 row += f.height(plane);
             }

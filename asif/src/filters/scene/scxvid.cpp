@@ -8,7 +8,10 @@
 #include <xvid.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <mutex>
 #include <numeric>
 
@@ -54,15 +57,22 @@ SCXvidClip::SCXvidClip(ClipPtr child, std::string logPath, bool smooth)
     if (vi_.width % 2 || vi_.height % 2) throw AsifError("SCXvid: width and height must be even");
     if (logPath_.empty()) throw AsifError("SCXvid: a log file name is required");
     // Fail here with a clear message rather than inside the encoder.
-    if (FILE* probe = std::fopen(logPath_.c_str(), "w"))
-        std::fclose(probe);
-    else
-        throw AsifError("SCXvid: can't open log file " + logPath_);
+    logFile_ = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (logFile_ < 0) throw AsifError("SCXvid: can't open log file " + logPath_ + ": " + std::strerror(errno));
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(logFile_);
+        throw AsifError("SCXvid: can't open log file " + logPath_ + ": " + std::strerror(error));
+    }
+    pipeRead_ = ends[0];
+    pipeWrite_ = ends[1];
+    std::string pipePath = "/proc/self/fd/" + std::to_string(pipeWrite_);
 
     initXvidOnce();
     xvid_plugin_2pass1_t pass1{};
     pass1.version = XVID_VERSION;
-    pass1.filename = logPath_.data();
+    pass1.filename = pipePath.data();
     xvid_enc_plugin_t plugins[1] = {{xvid_plugin_2pass1, &pass1}};
 
     xvid_enc_create_t create{};
@@ -76,12 +86,15 @@ SCXvidClip::SCXvidClip(ClipPtr child, std::string logPath, bool smooth)
     timeBase(vi_, create.fincr, create.fbase);
     // Key frames only where the encoder finds a new scene.
     create.max_key_interval = 1 << 30;
-    if (xvid_encore(nullptr, XVID_ENC_CREATE, &create, nullptr) < 0 || !create.handle)
+    if (xvid_encore(nullptr, XVID_ENC_CREATE, &create, nullptr) < 0 || !create.handle) {
+        for (int fd : {logFile_, pipeRead_, pipeWrite_}) ::close(fd);
         throw AsifError("SCXvid: the Xvid encoder could not be created");
+    }
     encoder_ = create.handle;
     const size_t pixels = size_t(vi_.width) * size_t(vi_.height);
     bitstream_.resize(pixels * 4 + 4096);
     meansSize_ = isYV12(vi_) ? pixels * 3 / 2 : pixels * size_t(bytesPerPixel(vi_));
+    relay_ = std::thread([this] { relayLog(); });
     if (vi_.num_frames <= 0) finish();
     else worker_ = std::thread([this] { encodeLoop(); });
 }
@@ -99,8 +112,52 @@ void SCXvidClip::finish()
         worker_.join();
     }
     if (!encoder_) return;
-    xvid_encore(encoder_, XVID_ENC_DESTROY, nullptr, nullptr); // closes the log
+    xvid_encore(encoder_, XVID_ENC_DESTROY, nullptr, nullptr); // flushes and closes its log stream
     encoder_ = nullptr;
+    closeLog();
+}
+
+void SCXvidClip::relayLog()
+{
+    std::vector<char> buffer(1 << 16);
+    bool failed = false;
+    for (;;) {
+        const ssize_t got = ::read(pipeRead_, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            fail("SCXvid: reading the log from the encoder failed: " + std::string(std::strerror(errno)));
+            return;
+        }
+        if (got == 0) return;
+        // After a failed write the rest is read and dropped: the encoder must not block.
+        for (ssize_t done = 0; !failed && done < got;) {
+            const ssize_t put = ::write(logFile_, buffer.data() + done, size_t(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                failed = true;
+                fail("SCXvid: writing the log file " + logPath_ + " failed: " + std::strerror(put < 0 ? errno : EIO));
+            }
+            done += put;
+        }
+    }
+}
+
+void SCXvidClip::closeLog()
+{
+    ::close(pipeWrite_); // the relay reads to the end of the log
+    relay_.join();
+    ::close(pipeRead_);
+    if (::close(logFile_) != 0)
+        fail("SCXvid: writing the log file " + logPath_ + " failed: " + std::strerror(errno));
+}
+
+void SCXvidClip::fail(const std::string& message)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (error_.empty()) error_ = message;
+    }
+    changed_.notify_all();
 }
 
 void SCXvidClip::throwIfFailed()
@@ -163,10 +220,9 @@ void SCXvidClip::encodeLoop()
         try {
             encode(picture, n);
         } catch (const std::exception& e) {
+            fail(e.what());
             std::lock_guard lock(mutex_);
-            error_ = e.what();
             pending_.clear();
-            changed_.notify_all();
             return;
         }
         if (!picture.means.empty()) {

@@ -21,7 +21,9 @@ namespace asif {
 // The encoder runs on its own thread, a few frames behind the requests, so
 // that it overlaps with decoding and with the filters after it. The log is
 // complete and closed after the last frame has been delivered or on
-// destruction; before that it may lag behind the encoded frames.
+// destruction; before that it may lag behind the encoded frames. A write to
+// the log that fails (a full disk) fails the next frame request, at the
+// latest the request of the last frame.
 //
 // `smooth` (on by default) gives the encoder each 2x2 block as its mean:
 // film grain, which the encoder cannot predict from the previous frame,
@@ -55,7 +57,18 @@ private:
     void finish();
     void throwIfFailed();
 
+    // The first-pass plugin writes the log without looking at the result of
+    // its writes, so it writes into a pipe; this thread copies what comes
+    // out into the log file and checks every write.
+    void relayLog();
+    // After the encoder is gone: waits for the relay, closes the log file.
+    void closeLog();
+    void fail(const std::string& message);
+
     std::string logPath_;
+    int logFile_ = -1;
+    int pipeRead_ = -1, pipeWrite_ = -1;
+    std::thread relay_;
     bool smooth_;
     void* encoder_ = nullptr;
     int nextFrame_ = 0;

@@ -1,6 +1,7 @@
 #include "filters/script/string_format.h"
 #include "core/error.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -59,10 +60,19 @@ std::string formatNumber(const Value& v, const std::string& format)
         if (conversion != std::string::npos) fail("String: the format may hold only one conversion");
         size_t j = i + 1;
         while (j < format.size() && std::strchr("-+ #0", format[j])) ++j;
-        while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
+        // Width and precision beyond the longest text are refused before printf sees them.
+        auto number = [&](const char* what) {
+            size_t value = 0;
+            for (; j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])); ++j)
+                value = std::min<size_t>(value * 10 + size_t(format[j] - '0'), maxFormattedLength + 1);
+            if (value > maxFormattedLength)
+                fail(std::string("String: the ") + what + " in the format \"" + echoed(format) + "\" is larger than " +
+                     std::to_string(maxFormattedLength));
+        };
+        number("width");
         if (j < format.size() && format[j] == '.') {
             ++j;
-            while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
+            number("precision");
         }
         if (j >= format.size() || !std::strchr("diouxXcfFeEgGaA", format[j]))
             fail("String: unsupported format \"" + echoed(format) + "\"");

@@ -64,7 +64,11 @@ D2vProject readD2vProject(const std::string& function, const std::string& path)
     } catch (const std::exception&) {
         throw bad("no file count");
     }
-    if (count <= 0 || count > 10000) throw bad("no file count");
+    if (count <= 0) throw bad("no file count");
+    // Every listed file is opened at once, each with its own decoder.
+    if (count > maxD2vFiles)
+        throw AsifError(function + ": \"" + path + "\" lists " + std::to_string(count) + " files; at most " +
+                        std::to_string(maxD2vFiles) + " are taken");
 
     D2vProject project;
     fs::path folder = fs::absolute(fs::path(path)).parent_path();

@@ -1,10 +1,15 @@
 #include "filters/source/index_cache.h"
 #include "core/error.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace asif::ffms {
 
@@ -40,10 +45,24 @@ bool coversRequest(FFMS_Index* index, const IndexRequest& request)
     return FFMS_GetNumFrames(t) > 0;
 }
 
+// An index file carries its source's modification time as its own: a file
+// completed in place (a preallocated download) keeps its size and its first
+// and last MiB, which is all the index itself checks, but not its time.
+std::optional<timespec> modificationTime(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return info.st_mtim;
+}
+
+bool sameTime(const std::optional<timespec>& a, const std::optional<timespec>& b)
+{
+    return a && b && a->tv_sec == b->tv_sec && a->tv_nsec == b->tv_nsec;
+}
+
 IndexPtr readCachedIndex(const std::string& path, const IndexRequest& request)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return nullptr;
+    if (!sameTime(modificationTime(path), modificationTime(request.source))) return nullptr;
     ErrorInfo err;
     IndexPtr index(FFMS_ReadIndex(path.c_str(), err.get()));
     if (!index) return nullptr; // unreadable or from another version: rebuilt by the caller
@@ -75,15 +94,19 @@ IndexPtr buildIndex(const IndexRequest& request)
     return index;
 }
 
-// Writes under a private name and renames, so that a reader never sees half a file.
-bool writeIndexFile(FFMS_Index* index, const std::string& path)
+// Writes under a private name, stamped with the source's time, and renames,
+// so that a reader never sees half a file.
+bool writeIndexFile(FFMS_Index* index, const std::string& path, const timespec& sourceTime)
 {
     std::error_code ec;
     fs::path target(path);
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    std::string tmp = path + ".tmp" + std::to_string(getpid());
+    // Unique per writer: two jobs of one process may index the same file.
+    static std::atomic<unsigned> serial{0};
+    std::string tmp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(serial++);
     ErrorInfo err;
-    if (FFMS_WriteIndex(tmp.c_str(), index, err.get()) != 0) {
+    const timespec times[2] = {{0, UTIME_OMIT}, sourceTime};
+    if (FFMS_WriteIndex(tmp.c_str(), index, err.get()) != 0 || ::utimensat(AT_FDCWD, tmp.c_str(), times, 0) != 0) {
         fs::remove(tmp, ec);
         return false;
     }
@@ -122,22 +145,27 @@ IndexPtr openIndex(const IndexRequest& request)
     initialize();
     if (!request.useCache) return buildIndex(request);
 
+    const std::string beside = indexPathBeside(request.source);
+    const std::string userCache = indexPathInUserCache(request.source);
+    const std::vector<std::string> places =
+        request.cacheFile.empty() ? std::vector<std::string>{beside, userCache} : std::vector{request.cacheFile};
+    for (const std::string& path : places)
+        if (IndexPtr cached = readCachedIndex(path, request)) return cached;
+
+    const std::optional<timespec> before = modificationTime(request.source);
+    IndexPtr index = buildIndex(request);
+    // A file that changed while it was indexed gets no index file: the next
+    // open indexes it again.
+    const std::optional<timespec> after = modificationTime(request.source);
+    if (!sameTime(before, after)) return index;
     if (!request.cacheFile.empty()) {
-        if (IndexPtr cached = readCachedIndex(request.cacheFile, request)) return cached;
-        IndexPtr index = buildIndex(request);
-        if (!writeIndexFile(index.get(), request.cacheFile))
+        if (!writeIndexFile(index.get(), request.cacheFile, *after))
             throw AsifError(request.function + ": can't write the index file \"" + request.cacheFile + "\"");
         return index;
     }
-
-    const std::string beside = indexPathBeside(request.source);
-    const std::string userCache = indexPathInUserCache(request.source);
-    for (const std::string& path : {beside, userCache})
-        if (IndexPtr cached = readCachedIndex(path, request)) return cached;
-    IndexPtr index = buildIndex(request);
     // Beside the video when that folder is writable, else in the user's cache folder;
     // without either the index lives only in memory.
-    if (!writeIndexFile(index.get(), beside)) writeIndexFile(index.get(), userCache);
+    if (!writeIndexFile(index.get(), beside, *after)) writeIndexFile(index.get(), userCache, *after);
     return index;
 }
 

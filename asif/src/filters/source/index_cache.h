@@ -15,7 +15,9 @@ struct IndexRequest {
 };
 
 // Returns an index of the source: a cached one when it belongs to the file
-// and covers the request, otherwise a fresh one (written to the cache).
+// (its size, its first and last MiB and its modification time, which the
+// index file carries as its own) and covers the request, otherwise a fresh
+// one (written to the cache unless the file changed while it was indexed).
 // Throws AsifError naming the file when the file cannot be indexed.
 IndexPtr openIndex(const IndexRequest& request);
 
