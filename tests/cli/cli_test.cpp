@@ -177,6 +177,8 @@ TEST(CliRefusals, RenderNeverWritesOverWhatTheScriptReads)
          "velto-cli render: the debug output \"v.mkv\" would overwrite the input \""},
         {"output over a stream that a .d2v lists", "render d2v.avs -o link.mkv", 1,
          "velto-cli render: the output \"link.mkv\" would overwrite the input \""},
+        {"output over the source's index", "render s.avs -o v.mkv.ffindex", 1,
+         "velto-cli render: the output \"v.mkv.ffindex\" would overwrite the input \""},
     };
     const std::string video = Folder::read(smallVideo());
     for (const Case& c : cases) {

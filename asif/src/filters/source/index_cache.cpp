@@ -1,5 +1,6 @@
 #include "filters/source/index_cache.h"
 #include "core/error.h"
+#include "core/files_read.h"
 
 #include <atomic>
 #include <cstdio>
@@ -69,6 +70,7 @@ IndexPtr readCachedIndex(const std::string& path, const IndexRequest& request)
     ErrorInfo belongs;
     if (FFMS_IndexBelongsToFile(index.get(), request.source.c_str(), belongs.get()) != 0) return nullptr;
     if (!coversRequest(index.get(), request)) return nullptr;
+    noteFileRead(path);
     return index;
 }
 
@@ -115,6 +117,7 @@ bool writeIndexFile(FFMS_Index* index, const std::string& path, const timespec& 
         fs::remove(tmp, ec);
         return false;
     }
+    noteFileRead(path); // an output that replaced it would only be indexed over again
     return true;
 }
 
