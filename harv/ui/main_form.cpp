@@ -219,7 +219,9 @@ void TMainForm::buildControls()
     right->addWidget(metricBox, 1);
     layout->addLayout(right);
 
+    // A mouse click makes the row current before it selects it: both changes count.
     connect(JobList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateSelectedJob(); });
+    connect(JobList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateSelectedJob(); });
     connect(JobList, &QListView::doubleClicked, this, [this] {
         if (SetOutputAction->isEnabled()) SetOutputActionExecute();
     });
