@@ -801,7 +801,8 @@ bool TForm1::dispatchKey(int virtualKey, TShortCut modifiers)
     // The window system's word counts: a window shown again after its flags
     // changed is active before the application hears of it.
     const bool active = isActiveWindow() || (windowHandle() && windowHandle()->isActive());
-    if (!project_.FFileOpen || !active) return false;
+    // A message box or dialog in front counts as active too; its keys are its own.
+    if (!project_.FFileOpen || !active || QApplication::activeModalWidget()) return false;
     bool handled = false;
     run([&] { handled = DispatchKey(editor_, keys_, virtualKey, modifiers); });
     return handled;
