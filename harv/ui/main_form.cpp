@@ -4,6 +4,7 @@
 
 #include "common/filter_list.h"
 #include "common/qt/qt_prompt.h"
+#include "common/qt/window_fit.h"
 #include "harv/core/debug_log.h"
 #include "harv/core/internal_plugins.h"
 
@@ -63,6 +64,7 @@ const struct {
 
 TMainForm::TMainForm(TMainFormOptions options, QWidget* parent) : QMainWindow(parent), FOptions(std::move(options))
 {
+    qApp->installEventFilter(new vshared::WindowFitter(this));
     if (FOptions.Prompt) {
         FPrompt = FOptions.Prompt;
     } else {

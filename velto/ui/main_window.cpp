@@ -2,6 +2,7 @@
 #include "common/vshared.h"
 
 #include "common/filter_list.h"
+#include "common/qt/window_fit.h"
 #include "velto/core/editor_commands.h"
 #include "velto/core/errors.h"
 #include "velto/core/frame_search.h"
@@ -106,6 +107,7 @@ TForm1::TForm1(Options options)
 
     hook_ = new ShortcutHook([this](int key, TShortCut modifiers) { return dispatchKey(key, modifiers); }, this);
     qApp->installEventFilter(hook_);
+    qApp->installEventFilter(new vshared::WindowFitter(this));
     setAcceptDrops(true);
     setControlsForType();
     SetMultiple(1);
