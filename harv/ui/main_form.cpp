@@ -5,6 +5,7 @@
 #include "common/filter_list.h"
 #include "common/qt/qt_prompt.h"
 #include "common/qt/window_fit.h"
+#include "common/video_types.h"
 #include "harv/core/debug_log.h"
 #include "harv/core/internal_plugins.h"
 
@@ -502,7 +503,7 @@ void TMainForm::dropEvent(QDropEvent* event)
 
 void TMainForm::AddActionExecute()
 {
-    static const char* filter = "Video (*.avi;*.avs;*.d2v;*.dga)|*.avi;*.avs;*.d2v;*.dga|All Files (*.*)|*.*";
+    static const std::string filter = std::string("Video|") + vshared::VideoPatterns + "|All Files|*";
     QStringList files;
     if (FOptions.ChooseSourceFiles) files = FOptions.ChooseSourceFiles();
     else files = QFileDialog::getOpenFileNames(this, QString(), QString(), vshared::qtFileFilter(filter));

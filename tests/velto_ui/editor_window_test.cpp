@@ -490,6 +490,20 @@ TEST(EditorWindow, BadInputLeavesNoProjectAndLosesNothing)
     EXPECT_EQ(h.prompt().errors().size(), 4u);
 }
 
+// The open dialog lists the video types people have, and all files.
+TEST(EditorWindow, TheOpenDialogListsTheCommonVideoTypes)
+{
+    EditorHarness h;
+    h.prompt().answerText(std::nullopt);
+    QTest::mouseClick(h.window().button("Open"), Qt::LeftButton);
+    ASSERT_FALSE(h.prompt().records().empty());
+    const auto& asked = h.prompt().records().back();
+    ASSERT_EQ(asked.kind, vshared::ScriptedPrompt::Kind::OpenFile);
+    for (const char* type : {"*.mpg", "*.m2v", "*.vob", "*.ts", "*.m2ts", "*.mkv", "*.mp4", "*.avi", "*.d2v", "*.avs",
+                             "*.vpj", "All Files|*"})
+        EXPECT_NE(asked.text.find(type), std::string::npos) << type;
+}
+
 // A file that is not a project is told so before any video is asked for.
 TEST(EditorWindow, AFileThatIsNoProjectIsToldBeforeAVideoIsAskedFor)
 {
