@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -488,6 +489,17 @@ TEST(EditorWindow, BadInputLeavesNoProjectAndLosesNothing)
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.project().FFileOpen);
     EXPECT_EQ(h.prompt().errors().size(), 4u);
+}
+
+// Saving says so in the status bar.
+TEST(EditorWindow, SavingLeavesANoteInTheStatusBar)
+{
+    EditorHarness h;
+    openCollected(h);
+    TForm1& w = h.window();
+    EXPECT_EQ(w.statusBar()->currentMessage(), "");
+    h.press(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(w.statusBar()->currentMessage().toStdString(), "Saved " + h.folder().file("film.mkv.vpj"));
 }
 
 // The open dialog lists the video types people have, and all files.

@@ -354,7 +354,12 @@ void TForm1::buildMenus()
     addAction(popup_, "Save Project As", [this] { run([this] { session_->SaveProjectAs(); }); });
     addAction(popup_, "Save Project", [this] { run([this] { session_->SaveProjectCommand(); }); });
     popup_->addSeparator();
-    addAction(popup_, "Save All Overrides (Project Path)", [this] { run([this] { SaveAllOverrides(project_, plugins()); }); });
+    addAction(popup_, "Save All Overrides (Project Path)", [this] {
+        run([this] {
+            SaveAllOverrides(project_, plugins());
+            ShowStatusMessage("Override files written beside " + project_.ProjectFileName);
+        });
+    });
     typeOneActions_.push_back(addAction(popup_, "Save Matches", projectCommand(&SaveMatchesCommand)));
     typeOneActions_.push_back(addAction(popup_, "Save Decimate", projectCommand(&SaveDecimateCommand)));
     typeOneActions_.push_back(addAction(popup_, "Save VFR", projectCommand(&SaveVfrCommand)));
@@ -574,6 +579,8 @@ void TForm1::ProjectClosed()
 }
 
 void TForm1::SetCaption(const std::string& caption) { setWindowTitle(q(caption)); }
+
+void TForm1::ShowStatusMessage(const std::string& message) { statusBar_->showMessage(q(message), 5000); }
 
 PresetImportDialog& TForm1::DefaultSettingsImport()
 {
