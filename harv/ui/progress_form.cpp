@@ -42,7 +42,8 @@ TProgressListing::TProgressListing(TProgressForm* parentForm, int taskId, const 
     FBar = new QProgressBar(this);
     FBar->setRange(0, std::max(0, frameCount - 1));
     FBar->setValue(0);
-    FBar->setTextVisible(false);
+    FBar->setTextVisible(true);
+    FBar->setFormat(QStringLiteral("Starting"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(scaled(this, 8), scaled(this, 15), scaled(this, 8), scaled(this, 4));
     layout->addWidget(FBar);
@@ -58,6 +59,15 @@ void TProgressListing::Update(const THarvProgressUpdate& report)
                    .arg(TProgressForm::TimeText(report.ElapsedTime), TProgressForm::TimeText(report.RemainingTime),
                         FInputFile, FOutputFile));
     FBar->setValue(std::clamp(report.CurrentFrame, FBar->minimum(), FBar->maximum()));
+    // Frames done, percent, speed and time left on the bar itself.
+    const int percent = FFrameCount > 0 ? int(int64_t(report.CurrentFrame) * 100 / FFrameCount) : 0;
+    const double seconds = report.ElapsedTime / 1000.0;
+    const QString speed = seconds > 0 ? QString::number(report.CurrentFrame / seconds, 'f', 1) : QStringLiteral("-");
+    FBar->setFormat(QStringLiteral("%1/%2 frames, %3%, %4 fps, %5 left")
+                        .arg(report.CurrentFrame)
+                        .arg(FFrameCount)
+                        .arg(percent)
+                        .arg(speed, TProgressForm::TimeText(report.RemainingTime)));
 }
 
 void TProgressListing::contextMenuEvent(QContextMenuEvent* event)
