@@ -1,6 +1,7 @@
 #include "harv/ui/crop_form.h"
 #include "harv/ui/dialog_parts.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -24,6 +25,15 @@ QSpinBox* marginEdit(QWidget* parent, const char* name, int step, int value)
     edit->setSingleStep(step);
     edit->setValue(value);
     return edit;
+}
+
+void markMargin(QSpinBox* edit, bool valid, const QString& why)
+{
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, valid ? QApplication::palette().color(QPalette::Base) : QColor(Qt::yellow));
+    edit->setPalette(palette);
+    edit->setProperty("invalid", !valid);
+    edit->setToolTip(valid ? QString() : why);
 }
 
 } // namespace
@@ -81,7 +91,11 @@ TCropForm::TCropForm(const TCrop& crop, IAsifScriptEnvironment& env, IAsifClipPt
     LayOutVideoDialog(this, controls, OKButton);
 
     for (QSpinBox* edit : {Edit2, Edit3, Edit4, Edit5})
-        connect(edit, &QSpinBox::valueChanged, this, [this] { UpdateForm(); });
+        connect(edit, &QSpinBox::valueChanged, this, [this] {
+            CheckMargins();
+            UpdateForm();
+        });
+    CheckMargins();
     connect(ZoomCorner, &QButtonGroup::idClicked, this, [this] { UpdateForm(); });
     TVideoDialog::RefreshVideo([env = &FEnv, clip = FOriginalVideo] { return ToCachedRGB32(*env, clip); });
 }
@@ -120,4 +134,27 @@ void TCropForm::UpdateForm()
     }
     ZoomImage->SetImage(zoom);
     Image->update();
+}
+
+void TCropForm::CheckMargins()
+{
+    // 4:2:0 shares chroma between pairs of columns and rows, 4:2:2 between pairs of columns.
+    const int type = FOriginalInfo.pixel_type;
+    const bool halfWidth = type == CS_YV12 || type == CS_I420 || type == CS_YUY2;
+    const bool halfHeight = type == CS_YV12 || type == CS_I420;
+    const QString evenWhy = QStringLiteral("This video's colour format takes only even margins here.");
+    const QString sizeWhy = QStringLiteral("Nothing of the picture would be left.");
+    const bool widthLeft = Edit2->value() + Edit4->value() < FOriginalInfo.width;
+    const bool heightLeft = Edit3->value() + Edit5->value() < FOriginalInfo.height;
+    bool valid = true;
+    auto check = [&](QSpinBox* edit, bool half, bool sizeLeft) {
+        const bool even = !half || edit->value() % 2 == 0;
+        markMargin(edit, even && sizeLeft, even ? sizeWhy : evenWhy);
+        valid = valid && even && sizeLeft;
+    };
+    check(Edit2, halfWidth, widthLeft);
+    check(Edit4, halfWidth, widthLeft);
+    check(Edit3, halfHeight, heightLeft);
+    check(Edit5, halfHeight, heightLeft);
+    OKButton->setEnabled(valid);
 }

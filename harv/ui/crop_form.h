@@ -29,4 +29,7 @@ protected:
 
 private:
     void UpdateForm();
+    // Marks the margins the clip's colour format or size cannot take; OK
+    // accepts only margins that can be cropped.
+    void CheckMargins();
 };

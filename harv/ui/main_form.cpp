@@ -4,6 +4,8 @@
 
 #include "common/filter_list.h"
 #include "common/qt/qt_prompt.h"
+#include "common/qt/window_fit.h"
+#include "common/video_types.h"
 #include "harv/core/collector_paths.h"
 #include "harv/core/debug_log.h"
 #include "harv/core/internal_plugins.h"
@@ -64,6 +66,7 @@ const struct {
 
 TMainForm::TMainForm(TMainFormOptions options, QWidget* parent) : QMainWindow(parent), FOptions(std::move(options))
 {
+    qApp->installEventFilter(new vshared::WindowFitter(this));
     if (FOptions.Prompt) {
         FPrompt = FOptions.Prompt;
     } else {
@@ -210,7 +213,9 @@ void TMainForm::buildControls()
     right->addWidget(metricBox, 1);
     layout->addLayout(right);
 
+    // A mouse click makes the row current before it selects it: both changes count.
     connect(JobList->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateSelectedJob(); });
+    connect(JobList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateSelectedJob(); });
     connect(JobList, &QListView::doubleClicked, this, [this] {
         if (SetOutputAction->isEnabled()) SetOutputActionExecute();
     });
@@ -512,7 +517,7 @@ void TMainForm::dropEvent(QDropEvent* event)
 
 void TMainForm::AddActionExecute()
 {
-    static const char* filter = "Video (*.avi;*.avs;*.d2v;*.dga)|*.avi;*.avs;*.d2v;*.dga|All Files (*.*)|*.*";
+    static const std::string filter = std::string("Video|") + vshared::VideoPatterns + "|All Files|*";
     QStringList files;
     if (FOptions.ChooseSourceFiles) files = FOptions.ChooseSourceFiles();
     else files = QFileDialog::getOpenFileNames(this, QString(), QString(), vshared::qtFileFilter(filter));

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QProgressBar>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int EntryWidth = 414, EntryHeight = 49;
+constexpr int EntryWidth = 414, EntryHeight = 60; // room for the title and a line of text
 
 // Sizes are given at 96 dots per inch.
 int scaled(const QWidget* w, int pixels) { return pixels * w->logicalDpiY() / 96; }
@@ -43,9 +44,12 @@ TProgressListing::TProgressListing(TProgressForm* parentForm, int taskId, const 
     FBar->setRange(0, std::max(0, frameCount - 1));
     FBar->setValue(0);
     FBar->setTextVisible(false);
-    auto* layout = new QVBoxLayout(this);
+    FStatus = new QLabel(QStringLiteral("Starting"), this);
+    FStatus->setObjectName(QStringLiteral("ProgressText"));
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(scaled(this, 8), scaled(this, 15), scaled(this, 8), scaled(this, 4));
-    layout->addWidget(FBar);
+    layout->addWidget(FBar, 1);
+    layout->addWidget(FStatus);
 }
 
 void TProgressListing::Update(const THarvProgressUpdate& report)
@@ -58,6 +62,15 @@ void TProgressListing::Update(const THarvProgressUpdate& report)
                    .arg(TProgressForm::TimeText(report.ElapsedTime), TProgressForm::TimeText(report.RemainingTime),
                         FInputFile, FOutputFile));
     FBar->setValue(std::clamp(report.CurrentFrame, FBar->minimum(), FBar->maximum()));
+    // Frames done, percent, speed and time left.
+    const int percent = FFrameCount > 0 ? int(int64_t(report.CurrentFrame) * 100 / FFrameCount) : 0;
+    const double seconds = report.ElapsedTime / 1000.0;
+    const QString speed = seconds > 0 ? QString::number(report.CurrentFrame / seconds, 'f', 1) : QStringLiteral("-");
+    FStatus->setText(QStringLiteral("%1/%2, %3%, %4 fps, %5 left")
+                        .arg(report.CurrentFrame)
+                        .arg(FFrameCount)
+                        .arg(percent)
+                        .arg(speed, TProgressForm::TimeText(report.RemainingTime)));
 }
 
 void TProgressListing::contextMenuEvent(QContextMenuEvent* event)

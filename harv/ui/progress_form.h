@@ -12,6 +12,7 @@
 
 class QMenu;
 class QActionGroup;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
@@ -43,6 +44,8 @@ public:
 
     int TaskId() const { return FTaskId; }
     QProgressBar* Bar() const { return FBar; }
+    // Frames done, percent, speed and time left, beside the bar.
+    QLabel* Status() const { return FStatus; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -53,6 +56,7 @@ private:
     int FFrameCount;
     QString FProjectType, FInputFile, FOutputFile;
     QProgressBar* FBar;
+    QLabel* FStatus;
 };
 
 class TProgressForm : public QWidget {

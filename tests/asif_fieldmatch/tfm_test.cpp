@@ -144,9 +144,11 @@ TEST_P(TfmOnFilm, MatchesAreCleanMicsSeparateAndTheFilmComesBack)
 {
     auto [source, order, mode, field] = GetParam();
     Film film = loadFilm(source, order);
-    TfmRun run = runTfm(film.telecined, collectorSettings(mode, field), scratchPath("tfm.txt"));
+    TfmSettings settings = collectorSettings(mode, field);
+    settings.micmatching = 0; // as the collector asks by default: the mode's matches alone find the film
+    TfmRun run = runTfm(film.telecined, settings, scratchPath("tfm.txt"));
     const int frames = film.truth.frames();
-    Evaluation e = evaluate(film.truth, verdictsOf(run), tfmChoices(frames, run.keptTop, "pcn"));
+    Evaluation e = evaluate(film.truth, verdictsOf(run), tfmChoices(frames, run.keptTop, "pcnbu"));
     EXPECT_EQ(e.errors(), 0u) << describe(e);
 
     int maxClean = 0, minWrong = 1 << 30;
@@ -165,19 +167,19 @@ TEST_P(TfmOnFilm, MatchesAreCleanMicsSeparateAndTheFilmComesBack)
         EXPECT_GE(minWrong, 2 * maxClean) << "clean " << maxClean << " wrong " << minWrong;
     }
 
-    // The lowest fit of p, c and n (as the debug lines report them) is a clean weave.
+    // The lowest fit measured (as the debug lines report them) is a clean weave.
     for (const std::string& line : run.debug) {
         int f = std::stoi(token(line, 2));
         int fitsAt = 0;
         while (token(line, fitsAt) != "fits") ++fitsAt;
         long long best = -1;
         char bestLetter = 'c';
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 5; ++k) {
             long long v = std::stoll(token(line, fitsAt + 1 + k));
             if (v < 0) continue; // not measured
             if (best < 0 || v < best) {
                 best = v;
-                bestLetter = "pcn"[k];
+                bestLetter = "pcnbu"[k];
             }
         }
         auto [t, b] = tfmFields(bestLetter, f, run.keptTop);
@@ -203,14 +205,11 @@ TEST_P(TfmOnFilm, MatchesAreCleanMicsSeparateAndTheFilmComesBack)
         EXPECT_TRUE(samePicture(*decimated->getFrame(k), *film.source->getFrame(k))) << "frame " << k;
 }
 
-// Mode 1 tries n only when p and c look combed, so it needs the kept field
-// to be the first; mode 4 weighs p, c and n with either kept field.
-INSTANTIATE_TEST_SUITE_P(Sources, TfmOnFilm,
-                         ::testing::Combine(::testing::ValuesIn(filmSources({"testsrc2", "testsrc"})), ::testing::Values("t", "b"),
-                                            ::testing::Values(1), ::testing::Values(-1)));
+// Either kept field under either order: the collector's two-way mode 0, the
+// filter's default mode 1 and the three-way mode 4.
 INSTANTIATE_TEST_SUITE_P(AnyField, TfmOnFilm,
                          ::testing::Combine(::testing::ValuesIn(filmSources({"testsrc2", "testsrc"})), ::testing::Values("t", "b"),
-                                            ::testing::Values(4), ::testing::Values(-1, 0, 1)));
+                                            ::testing::Values(0, 1, 4), ::testing::Values(0, 1)));
 
 class TfmAtBreaks : public ::testing::TestWithParam<std::tuple<std::string, const char*>> {};
 

@@ -297,6 +297,47 @@ TEST(CropForm, ShowsTheMarginsAndReadsThemBack)
     EXPECT_EQ(crop.GetSettings(), "8,6,4,0");
 }
 
+// On 4:2:0 video a margin must be even: an odd one is marked where it is
+// typed and the dialog cannot be accepted with it; 4:2:2 needs even sides only.
+TEST(CropForm, OddMarginsAreMarkedAtEntryWhereTheColourFormatRefusesThem)
+{
+    struct Case {
+        const char* format;
+        bool oddTopAllowed;
+    };
+    for (const Case& c : {Case{"", false}, Case{"ConvertToYUY2", true}, Case{"ConvertToRGB32", true}}) {
+        SCOPED_TRACE(c.format);
+        Source s;
+        IAsifClipPtr clip = s.clip;
+        if (*c.format) {
+            s.env.ClipArg(clip);
+            clip = s.env.InvokeWithClipResult(c.format);
+        }
+        const bool rgb = std::string(c.format) == "ConvertToRGB32";
+        vshared::ScriptedPrompt prompt;
+        TCrop crop("0,0,0,0", true);
+        TCropForm form(crop, s.env, clip, prompt);
+        form.WaitForPicture();
+        EXPECT_TRUE(form.OKButton->isEnabled());
+        form.Edit2->setValue(3);
+        EXPECT_EQ(form.Edit2->property("invalid").toBool(), !rgb);
+        EXPECT_EQ(form.OKButton->isEnabled(), rgb);
+        form.Edit2->setValue(4);
+        EXPECT_FALSE(form.Edit2->property("invalid").toBool());
+        EXPECT_TRUE(form.OKButton->isEnabled());
+        form.Edit3->setValue(5);
+        EXPECT_EQ(form.Edit3->property("invalid").toBool(), !c.oddTopAllowed);
+        EXPECT_EQ(form.OKButton->isEnabled(), c.oddTopAllowed);
+        form.Edit3->setValue(6);
+        // Nothing may be left of the picture.
+        form.Edit4->setValue(156);
+        EXPECT_TRUE(form.Edit4->property("invalid").toBool());
+        EXPECT_FALSE(form.OKButton->isEnabled());
+        form.Edit4->setValue(2);
+        EXPECT_TRUE(form.OKButton->isEnabled());
+    }
+}
+
 TEST(CutterForm, PreparesCutsOverTheSliderAndKeepsThemAscending)
 {
     Source s;

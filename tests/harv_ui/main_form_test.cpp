@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QListView>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
@@ -347,4 +348,43 @@ TEST(MainForm, ABrokenJobFileIsToldAndTheGoodJobsLoad)
     EXPECT_NE(errors[1].find("Failed to load task.", errors[1].find("doesn't exist.") + 30), std::string::npos);
     c.Form->AddFiles({QString::fromStdString(video)});
     EXPECT_EQ(c.Form->TaskList().Count(), 2);
+}
+
+// A job clicked with the mouse shows its plugins and enables its commands,
+// also the only job of a job file loaded at start.
+TEST(MainForm, AJobClickedWithTheMouseShowsItsPlugins)
+{
+    Folder folder;
+    const std::string a = folder.Video("a.mkv"), b = folder.Video("b.mkv");
+    auto click = [](TMainForm& form, int row) {
+        const QRect rect = form.JobList->visualRect(form.JobModel().index(row, 0));
+        QTest::mouseClick(form.JobList->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    auto expectShown = [](TMainForm& form, int row) {
+        EXPECT_EQ(form.SelectedJob(), row);
+        EXPECT_EQ(form.FilterModel().Task(), &form.TaskList().GetItem(row));
+        EXPECT_GT(form.MetricFilterList->model()->rowCount(), 0);
+        EXPECT_TRUE(form.RemoveAction->isEnabled());
+        EXPECT_TRUE(form.SetOutputAction->isEnabled());
+        EXPECT_TRUE(form.RemoveButton->isEnabled());
+    };
+    {
+        Collector c(folder);
+        c.Form->AddFiles({QString::fromStdString(a), QString::fromStdString(b)});
+        c.Form->JobList->selectionModel()->clear();
+        click(*c.Form, 0);
+        expectShown(*c.Form, 0);
+        click(*c.Form, 1);
+        expectShown(*c.Form, 1);
+        // The configure command follows the plugin then picked in the list.
+        const int tfm = filterRow(*c.Form, "TFM");
+        c.Form->FilterModel().SetSelected(tfm, true);
+        c.Form->MetricFilterList->setCurrentIndex(c.Form->FilterModel().index(tfm));
+        EXPECT_TRUE(c.Form->ConfigureAction->isEnabled());
+        c.Form->RemoveAction->trigger();
+    }
+    Collector again(folder);
+    ASSERT_EQ(again.Form->TaskList().Count(), 1);
+    click(*again.Form, 0);
+    expectShown(*again.Form, 0);
 }

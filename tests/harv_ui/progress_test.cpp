@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QProgressBar>
@@ -126,6 +127,8 @@ TEST(Progress, TheEntryHintTellsFrameTimesAndFiles)
                                                        "00:00:04\nRemaining: 01:02:03\nInput: /v/in.mkv\nOutput: "
                                                        "/v/in.mkv.vpj"));
     EXPECT_EQ(form.Entry(4)->Bar()->value(), 96);
+    // Beside the bar: frames done, percent, speed and time left.
+    EXPECT_EQ(form.Entry(4)->Status()->text(), QStringLiteral("96/600, 16%, 24.0 fps, 01:02:03 left"));
     try {
         form.DestroyProgress(9);
         FAIL();

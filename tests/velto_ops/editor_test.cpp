@@ -1,5 +1,6 @@
 // Hand-editing of matches, marks, ranges and the pattern test.
 #include "ops_helpers.h"
+#include "velto/core/metric_operations.h"
 #include "velto/core/patterns.h"
 
 #include <gtest/gtest.h>
@@ -340,7 +341,7 @@ TEST(Patterns, DecimationByPatternAsksFirst)
     fx.prompt.answerYes();
     fx.editor.DecimationByPattern();
     EXPECT_EQ(fx.decimated(), std::vector<int>{3});
-    EXPECT_EQ(fx.prompt.records().back().text, "This operation can't be undone.\rContinue?");
+    EXPECT_EQ(fx.prompt.records().back().text, WholeProjectQuestion);
 }
 
 // The kept frame maps equal a full recomputation after any change of marks.

@@ -13,7 +13,7 @@ using ops_test::EditorFixture;
 
 namespace {
 
-const std::string Warning = "This operation can't be undone.\rContinue?";
+const std::string Warning = WholeProjectQuestion;
 
 void setM(TFrame& frame, int32_t n, int32_t c, int32_t p)
 {

@@ -643,7 +643,7 @@ TEST(Undo, TheWarningsStayAndSavingKeepsTheHistory)
     TempFolder folder;
     ClearPostprocessed(fx.editor);
     ASSERT_EQ(fx.prompt.warnings.size(), 1u);
-    EXPECT_EQ(fx.prompt.warnings.front(), CantBeUndoneQuestion);
+    EXPECT_EQ(fx.prompt.warnings.front(), WholeProjectQuestion);
     SaveProject(fx.project, folder.file("p.vpj"));
     EXPECT_EQ(fx.editor.undoStack().UndoText(), "Undo Clear Postprocessed");
     // Opening or closing a project forgets the steps.

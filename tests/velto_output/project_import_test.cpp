@@ -93,7 +93,7 @@ TEST(ImportFromProject, ChosenPresetsGetFreshIdsListsComeWithoutRanges)
     using Action = PresetImportChoice::Action;
     const ImportCase cases[] = {
         {"all", choice(Action::ImportAll, {}, true, true),
-         {"Default=0:", "Default=2:Blur(0.1)", "Denoise=4:", "Mine=1:m", "Sharp=3:Sharpen(0.5)\r\nBlur(0.2)"}, 2, true},
+         {"Default=0:", "Default (2)=2:Blur(0.1)", "Denoise=4:", "Mine=1:m", "Sharp=3:Sharpen(0.5)\r\nBlur(0.2)"}, 2, true},
         {"selected", choice(Action::ImportSelected, {false, true}, false, false),
          {"Default=0:", "Mine=1:m", "Sharp=2:Sharpen(0.5)\r\nBlur(0.2)"}, 0, false},
         {"nothing selected still brings the lists", choice(Action::ImportSelected, {}, true, false),

@@ -87,9 +87,10 @@ TEST(EditorSettingsFile, EveryKeyRoundTrips)
     s.DefaultProjectType = 1;
     s.ShowMetricTimeline = true;
     s.MetricTimelineFrames = 1234;
+    s.AskPluginDir = false;
     vshared::IniFile ini;
     s.Save(ini);
-    EXPECT_EQ(ini.sectionLines("MAIN").size(), 32u);
+    EXPECT_EQ(ini.sectionLines("MAIN").size(), 33u);
     EditorSettings back;
     back.Load(vshared::IniFile::fromText(ini.toText()));
     vshared::IniFile again;
@@ -98,6 +99,7 @@ TEST(EditorSettingsFile, EveryKeyRoundTrips)
     EXPECT_EQ(back.PluginDir, "/plugins/");
     EXPECT_TRUE(back.NodecimateC);
     EXPECT_FALSE(back.ShowCLInfo);
+    EXPECT_FALSE(back.AskPluginDir);
     EXPECT_TRUE(back.ShowMetricTimeline);
     EXPECT_EQ(back.MetricTimelineFrames, 1234);
 }

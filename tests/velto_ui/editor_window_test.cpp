@@ -2,9 +2,11 @@
 // overlay, zoom, saving and closing.
 #include "gui_fixture.h"
 #include "velto/core/editor_commands.h"
+#include "velto/core/metric_operations.h"
 #include "velto/core/project_file.h"
 #include "velto/ui/frame_view.h"
 #include "velto/ui/pattern_dialog.h"
+#include "common/qt/qt_prompt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,12 +18,14 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/resource.h>
 
@@ -233,6 +237,57 @@ TEST(EditorWindow, KeyPressesEditAndSaveAsTheCoreCommandsDo)
     EXPECT_EQ(w.project().CurrentFrame, headless.CurrentFrame);
 }
 
+// While a question or any other modal window is open, its keys are its own:
+// the editor's key table does not step, switch, decimate or save behind it.
+TEST(EditorWindow, KeysInAMessageBoxDoNotReachTheProject)
+{
+    EditorHarness h;
+    openCollected(h);
+    TForm1& w = h.window();
+    const std::string path = h.folder().file("film.mkv.vpj");
+    const std::string before = gui_test::readFile(path);
+    w.editor().GoToFrame(3);
+    const TFrames frames = w.project().Frames;
+
+    struct Ask {
+        const char* what;
+        std::function<void(vshared::QtPrompt&)> open;
+    };
+    const Ask asks[] = {
+        {"question", [](vshared::QtPrompt& p) { p.askYesNoCancel("Do you want to save before closing the project?"); }},
+        {"error", [](vshared::QtPrompt& p) { p.showError("Something failed."); }},
+        {"text", [](vshared::QtPrompt& p) { p.askText("Title", "Text:", ""); }},
+    };
+    for (const Ask& ask : asks) {
+        vshared::QtPrompt prompt(&w);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr) << ask.what;
+            seen = true;
+            for (Qt::Key key : {Qt::Key_Right, Qt::Key_S, Qt::Key_D, Qt::Key_P})
+                QTest::keyClick(box->windowHandle(), key);
+            QTest::keyClick(box->windowHandle(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+            box->close();
+        });
+        ask.open(prompt);
+        EXPECT_TRUE(seen) << ask.what;
+        EXPECT_EQ(w.project().CurrentFrame, 3) << ask.what;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(w.project().Frames[i].Match, frames[i].Match) << ask.what << " frame " << i;
+            EXPECT_EQ(w.project().Frames[i].Decimate, frames[i].Decimate) << ask.what << " frame " << i;
+            EXPECT_EQ(w.project().Frames[i].PostProcess, frames[i].PostProcess) << ask.what << " frame " << i;
+        }
+        EXPECT_EQ(gui_test::readFile(path), before) << ask.what;
+    }
+    // Once it is closed, the keys act again.
+    QTest::qWait(0);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    h.press(Qt::Key_Right);
+    EXPECT_EQ(w.project().CurrentFrame, 4);
+}
+
 TEST(EditorWindow, OverlayAndStatusFollowTheCommands)
 {
     EditorHarness h;
@@ -436,6 +491,50 @@ TEST(EditorWindow, BadInputLeavesNoProjectAndLosesNothing)
     EXPECT_EQ(h.prompt().errors().size(), 4u);
 }
 
+// Saving says so in the status bar.
+TEST(EditorWindow, SavingLeavesANoteInTheStatusBar)
+{
+    EditorHarness h;
+    openCollected(h);
+    TForm1& w = h.window();
+    EXPECT_EQ(w.statusBar()->currentMessage(), "");
+    h.press(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(w.statusBar()->currentMessage().toStdString(), "Saved " + h.folder().file("film.mkv.vpj"));
+}
+
+// The open dialog lists the video types people have, and all files.
+TEST(EditorWindow, TheOpenDialogListsTheCommonVideoTypes)
+{
+    EditorHarness h;
+    h.prompt().answerText(std::nullopt);
+    QTest::mouseClick(h.window().button("Open"), Qt::LeftButton);
+    ASSERT_FALSE(h.prompt().records().empty());
+    const auto& asked = h.prompt().records().back();
+    ASSERT_EQ(asked.kind, vshared::ScriptedPrompt::Kind::OpenFile);
+    for (const char* type : {"*.mpg", "*.m2v", "*.vob", "*.ts", "*.m2ts", "*.mkv", "*.mp4", "*.avi", "*.d2v", "*.avs",
+                             "*.vpj", "All Files|*"})
+        EXPECT_NE(asked.text.find(type), std::string::npos) << type;
+}
+
+// A file that is not a project is told so before any video is asked for.
+TEST(EditorWindow, AFileThatIsNoProjectIsToldBeforeAVideoIsAskedFor)
+{
+    EditorHarness h;
+    TForm1& w = h.window();
+    const std::string contents[] = {"", "\x7f" "ELF\x01\x02 garbage\n\xff", "just some text\nLASTVIDEOPATH=x\n",
+                                    "[VELTO V2]\r\nTYPE=7\r\n"};
+    for (const std::string& text : contents) {
+        const size_t before = h.prompt().records().size();
+        gui_test::writeFile(h.folder().file("odd.vpj"), text);
+        h.open(h.folder().file("odd.vpj"));
+        EXPECT_FALSE(w.project().FFileOpen);
+        ASSERT_EQ(h.prompt().records().size(), before + 1) << h.prompt().records().back().text;
+        EXPECT_EQ(h.prompt().records().back().kind, vshared::ScriptedPrompt::Kind::Error);
+        EXPECT_NE(h.prompt().records().back().text.find("Unknown project type"), std::string::npos)
+            << h.prompt().records().back().text;
+    }
+}
+
 TEST(EditorWindow, ARelativeVideoPathIsFoundBesideTheProject)
 {
     // The collected project names its video "film.mkv", relative to the folder it was collected in;
@@ -620,7 +719,7 @@ TEST(EditorWindow, ButtonsAndMenuCommands)
     // "Decimation by Pattern" asks first.
     h.prompt().answerCancel();
     w.menuAction("Decimation by Pattern")->trigger();
-    EXPECT_EQ(h.prompt().records().back().text, "This operation can't be undone.\rContinue?");
+    EXPECT_EQ(h.prompt().records().back().text, WholeProjectQuestion);
 
     // The buttons run the same operations as the keys.
     w.editor().GoToFrame(20);
@@ -682,6 +781,30 @@ TEST(EditorWindow, KeysTypedIntoATextFieldStayThere)
 }
 
 } // namespace
+
+// The operations over the whole project ask first, and do not claim that
+// they cannot be undone: each is one undo step.
+TEST(EditorWindow, WholeProjectOperationsSayTheyCanBeUndone)
+{
+    EditorHarness h;
+    openCollected(h);
+    TForm1& w = h.window();
+    QMenu* guidance = w.findChild<QMenu*>("PatternGuidanceMenu");
+    ASSERT_NE(guidance, nullptr);
+    QAction* run = nullptr;
+    for (QAction* a : guidance->actions())
+        if (a->text() == "Pattern Guidance") run = a;
+    ASSERT_NE(run, nullptr);
+    for (QAction* action : {run, w.menuAction("Decimation by Pattern")}) {
+        for (TFrame& frame : w.project().Frames) frame.Decimate = false; // something for each to change
+        h.prompt().answerYes();
+        action->trigger();
+        const std::string question = h.prompt().records().back().text;
+        EXPECT_EQ(question.find("can't be undone"), std::string::npos) << question;
+        EXPECT_NE(question.find("Undo"), std::string::npos) << question;
+        EXPECT_EQ(w.editor().undoStack().UndoText(), "Undo " + action->text().toStdString());
+    }
+}
 
 TEST(EditorWindow, UndoAndRedoFromTheMenuAndTheKeys)
 {

@@ -125,6 +125,10 @@ TEST(PresetImport, ImportsTheSelectedPresetsWithFreshIds)
     EXPECT_EQ(presetNames(p).size(), before.size() + 2);
     EXPECT_TRUE(importWith(p, file, form, [&] { form.button("Import All")->click(); }));
     EXPECT_EQ(presetNames(p).size(), before.size() + 5);
+    // Presets imported again under names already taken get names of their own.
+    names = presetNames(p);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Sharp (2)"), 1);
     EXPECT_EQ(p.CropLeft, 8);
     EXPECT_EQ(p.ResizeWidth, 704);
     EXPECT_EQ(p.CustomLists.Count(), 2);

@@ -72,6 +72,8 @@ private:
 };
 
 const char* const PluginSettings = "[MAIN]\r\nPluginDir=/usr/lib/plugins/\r\n";
+// A filter list that names a plugin file, which the plugin folder holds.
+const char* const PluginList = "Normal libdgdecode.so DGDecode_Mpeg2Source\r\n";
 
 void selectEvent(TForm11& w, int event)
 {
@@ -172,6 +174,7 @@ TEST(SettingsWindow, AsksForThePluginFolderAndWritesTheGlobalSettingsAtTheEnd)
     TempFolder folder;
     const std::string ini = folder.file("velto.ini");
     vshared::ScriptedPrompt prompt;
+    gui_test::writeFile(folder.file("filterlist.txt"), PluginList);
     {
         prompt.answerYes();
         prompt.answerText("/opt/avs plugins");
@@ -216,6 +219,33 @@ TEST(SettingsWindow, AsksForThePluginFolderAndWritesTheGlobalSettingsAtTheEnd)
     EXPECT_EQ(again.main().settings().DefaultProjectType, 0);
     EXPECT_EQ(again.main().keys().ShortCut(kePlay), 'Y');
     EXPECT_EQ(again.main().keys().ShortCut(keSave), CtrlModifier | AltModifier | 'S');
+}
+
+// The plugin folder is asked for only when the filter list names plugin
+// files, and a No is not asked again.
+TEST(SettingsWindow, ThePluginFolderIsAskedForOnlyWhenNeededAndOnce)
+{
+    TempFolder folder;
+    const std::string ini = folder.file("velto.ini");
+    vshared::ScriptedPrompt prompt;
+    { Editor nothingNeeded(ini, prompt, folder); }
+    EXPECT_TRUE(prompt.records().empty());
+
+    gui_test::writeFile(folder.file("filterlist.txt"), PluginList);
+    prompt.answerNo();
+    { Editor declined(ini, prompt, folder); }
+    ASSERT_EQ(prompt.records().size(), 1u);
+    EXPECT_EQ(prompt.records().at(0).text, "Avisynth plugin path not set. Set it now?");
+    {
+        Editor again(ini, prompt, folder);
+        // Still settable by a click on the box.
+        prompt.answerText("/opt/plugins");
+        again.showPage(1);
+        QTest::mouseClick(again.settings().pluginDirEdit(), Qt::LeftButton);
+        EXPECT_EQ(again.settings().pluginDirEdit()->text(), "/opt/plugins/");
+    }
+    EXPECT_EQ(prompt.records().size(), 2u);
+    EXPECT_TRUE(prompt.allAnswersUsed());
 }
 
 // Opens a copy of the collected project, without default settings.

@@ -229,6 +229,16 @@ TEST(ToolsWindow, SectionsFromFileAndALogThatDoesNotFit)
     t.click("SectionsFromFile");
     EXPECT_EQ(t.sectionStarts(), (std::vector<int32_t>{0, 10, 25}));
     EXPECT_EQ(t.tools->sectionModel()->rowCount(), 3);
+    auto selectedSections = [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < p.GetSectionCount(); ++i)
+            if (p.Sections.Selected(i)) rows.push_back(i);
+        return rows;
+    };
+    // The new sections are not left selected for a Delete to take.
+    EXPECT_LE(selectedSections().size(), 1u);
+    t.clickRow(t.tools->sectionList(), 1);
+    EXPECT_EQ(selectedSections(), std::vector<int>{1});
 
     std::string tooLong;
     for (int i = 0; i < p.FrameCount() + 10; ++i) tooLong += "i 1\n";
@@ -237,6 +247,9 @@ TEST(ToolsWindow, SectionsFromFileAndALogThatDoesNotFit)
     t.click("SectionsFromFile");
     EXPECT_EQ(t.h.prompt().errors().back(), "Log file doesn't match the video.");
     EXPECT_EQ(t.sectionStarts(), (std::vector<int32_t>{0, 10, 25}));
+    // A failure leaves the selection as it was, in the core and in the list.
+    EXPECT_EQ(selectedSections(), std::vector<int>{1});
+    EXPECT_EQ(t.tools->sectionList()->selectionModel()->selectedRows().size(), 1);
 }
 
 TEST(ToolsWindow, RangesPageDeletesAndMovesTheMainWindow)

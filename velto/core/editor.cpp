@@ -1,6 +1,7 @@
 #include "velto/core/editor.h"
 
 #include "velto/core/errors.h"
+#include "velto/core/metric_operations.h"
 #include "velto/core/patterns.h"
 
 #include <algorithm>
@@ -344,7 +345,7 @@ std::string Editor::MakeTryPattern() const
 
 void Editor::DecimationByPattern()
 {
-    if (!Prompt().askOkCancel("This operation can't be undone.\rContinue?")) return;
+    if (!Prompt().askOkCancel(WholeProjectQuestion)) return;
     EditRecorder edit(project_, "Decimation by Pattern");
     edit.AllFrames();
     DecimateByPattern(project_, 0, project_.LastFrame());

@@ -41,6 +41,7 @@ void EditorSettings::Load(const vshared::IniFile& f)
     PGEdgeCutoff = f.readInteger(s, "PGEdgeCutoff", d.PGEdgeCutoff);
     PGFrameLimit = f.readInteger(s, "PGFrameLimit", d.PGFrameLimit);
     PluginDir = f.readString(s, "PluginDir", d.PluginDir);
+    AskPluginDir = f.readBool(s, "AskPluginDir", d.AskPluginDir);
     DefaultSettingsProject = f.readString(s, "DefaultSettingsProject", d.DefaultSettingsProject);
     FullSave = f.readBool(s, "FullSave", d.FullSave);
     ShowMetric = f.readBool(s, "ShowMetric", d.ShowMetric);
@@ -80,6 +81,7 @@ void EditorSettings::Save(vshared::IniFile& f) const
     f.writeInteger(s, "PGEdgeCutoff", PGEdgeCutoff);
     f.writeInteger(s, "PGFrameLimit", PGFrameLimit);
     f.writeString(s, "PluginDir", PluginDir);
+    f.writeBool(s, "AskPluginDir", AskPluginDir);
     f.writeString(s, "DefaultSettingsProject", DefaultSettingsProject);
     f.writeBool(s, "FullSave", FullSave);
     f.writeBool(s, "ShowMetric", ShowMetric);

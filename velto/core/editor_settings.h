@@ -24,6 +24,7 @@ struct EditorSettings {
     int32_t PGEdgeCutoff = 1;
     int32_t PGFrameLimit = 20;
     std::string PluginDir;
+    bool AskPluginDir = true; // false once the user declined to set PluginDir
     std::string DefaultSettingsProject;
     bool FullSave = false;
     bool ShowMetric = true;

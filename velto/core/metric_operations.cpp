@@ -17,7 +17,7 @@ namespace {
 
 bool confirmed(Editor& editor)
 {
-    return editor.Prompt().askOkCancel(CantBeUndoneQuestion);
+    return editor.Prompt().askOkCancel(WholeProjectQuestion);
 }
 
 // The section list as (first, last) frame pairs.

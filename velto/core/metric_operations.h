@@ -10,8 +10,9 @@
 // ends with a redraw; a cancelled question changes nothing.
 namespace velto {
 
-// The warning every irreversible bulk operation asks first.
-inline constexpr const char* CantBeUndoneQuestion = "This operation can't be undone.\rContinue?";
+// The warning every operation over the whole project asks first.
+inline constexpr const char* WholeProjectQuestion =
+    "This operation changes the whole project (Undo takes it back).\rContinue?";
 
 // Per frame first..last: the match with the clearly lowest vmetric.
 void MatchByVMetric(Project& project, int32_t first, int32_t last, int32_t pWeight);

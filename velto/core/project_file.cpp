@@ -703,6 +703,10 @@ void CheckCutList(const TCutRanges& cuts)
 
 ProjectStage1 ProjectFileReader::ReadStage1() const
 {
+    // A file that is no project is told before its video is looked for.
+    const int32_t type = document_.readInteger(Header, "TYPE", 255);
+    if (type != 0 && type != 1)
+        throw EProjectFileError("Unknown project type. Try an older version if you want to convert a v1 project.");
     ProjectStage1 stage;
     stage.cuts = ParseCutList(document_.readString(Header, "CUTLIST", ""));
     CheckCutList(stage.cuts);

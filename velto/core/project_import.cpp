@@ -9,6 +9,23 @@
 
 namespace velto {
 
+namespace {
+
+// The name itself when no preset has it yet, else the first free "name (2)", "name (3)", ...
+std::string freePresetName(const Project& project, const std::string& name)
+{
+    auto taken = [&](const std::string& candidate) {
+        for (int i = 0; i < project.GetPresetCount(); ++i)
+            if (project.Presets.Text(i) == candidate) return true;
+        return false;
+    };
+    std::string candidate = name;
+    for (int k = 2; taken(candidate); ++k) candidate = name + " (" + std::to_string(k) + ")";
+    return candidate;
+}
+
+} // namespace
+
 bool ImportFromProject(Project& project, const std::string& fileName, PresetImportDialog& dialog)
 {
     std::error_code ec;
@@ -35,7 +52,7 @@ bool ImportFromProject(Project& project, const std::string& fileName, PresetImpo
                             (i < choice.selected.size() && choice.selected[i]);
         if (!chosen) continue;
         // With all 256 ids taken the project shows "No free slots" once.
-        if (!project.AddPreset(presets[i].name, -1, presets[i].body)) break;
+        if (!project.AddPreset(freePresetName(project, presets[i].name), -1, presets[i].body)) break;
     }
     for (auto& list : lists) project.AddCustomList(std::move(list));
     if (choice.commonSettings) ReadCommonSettings(document, project);

@@ -7,7 +7,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace velto {
 
@@ -42,25 +44,58 @@ void OverlayLayer::paintEvent(QPaintEvent*)
     QFont font = this->font();
     // The size of an 8-point font at 96 dpi, whatever the screen says.
     font.setPixelSize(std::max(1, scaled(11, scale_)));
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const int ascent = QFontMetrics(font).ascent();
+    const QFontMetrics metrics(font);
+    const int ascent = metrics.ascent();
+    const int pad = std::max(1, scaled(2, scale_));
     auto at = [&](int x, int y) { return QPoint(scaled(x, scale_), scaled(y, scale_) + ascent); };
 
-    for (const OverlayText::Item& item : text_.head) painter.drawText(at(item.x, item.y), item.text);
+    // Black text on a light box of its own reads on any picture; the boxes
+    // go first so that no text is covered by a neighbour's box.
+    struct Run {
+        QPoint origin; // on the base line
+        QString text;
+        QFont font;
+    };
+    std::vector<Run> runs;
+    std::vector<QRect> boxes;
+    auto box = [&](QPoint origin, int width) {
+        boxes.emplace_back(origin.x() - pad, origin.y() - ascent - pad, width + 2 * pad, metrics.height() + 2 * pad);
+    };
+
+    // The head line's fields keep their places unless the one before would run into them.
+    int headEnd = 0;
+    for (const OverlayText::Item& item : text_.head) {
+        QPoint origin = at(item.x, item.y);
+        origin.setX(std::max(origin.x(), headEnd));
+        const int width = metrics.horizontalAdvance(item.text);
+        runs.push_back({origin, item.text, font});
+        box(origin, width);
+        headEnd = origin.x() + width + 6 * pad;
+    }
 
     QPoint pos = at(15, 25);
+    const int stripStart = pos.x();
     for (const OverlayText::StripLetter& letter : text_.strip) {
         QFont styled = font;
         styled.setUnderline(letter.underline);
         styled.setStrikeOut(letter.strikeOut);
-        painter.setFont(styled);
-        painter.drawText(pos, QString(letter.letter));
+        runs.push_back({pos, QString(letter.letter), styled});
         pos.rx() += QFontMetrics(styled).horizontalAdvance(letter.letter);
     }
-    painter.setFont(font);
+    if (!text_.strip.empty()) box(QPoint(stripStart, pos.y()), pos.x() - stripStart);
 
-    for (qsizetype i = 0; i < text_.lines.size(); ++i) painter.drawText(at(15, 40 + 15 * int(i)), text_.lines[i]);
+    for (qsizetype i = 0; i < text_.lines.size(); ++i) {
+        const QPoint origin = at(15, 40 + 15 * int(i));
+        runs.push_back({origin, text_.lines[i], font});
+        box(origin, metrics.horizontalAdvance(text_.lines[i]));
+    }
+
+    for (const QRect& r : boxes) painter.fillRect(r, QColor(255, 255, 255, 220));
+    painter.setPen(Qt::black);
+    for (const Run& run : runs) {
+        painter.setFont(run.font);
+        painter.drawText(run.origin, run.text);
+    }
 }
 
 FrameView::FrameView(QWidget* parent) : QWidget(parent), overlay_(new OverlayLayer(this))

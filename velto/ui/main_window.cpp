@@ -2,6 +2,7 @@
 #include "common/vshared.h"
 
 #include "common/filter_list.h"
+#include "common/qt/window_fit.h"
 #include "velto/core/editor_commands.h"
 #include "velto/core/errors.h"
 #include "velto/core/frame_search.h"
@@ -106,6 +107,7 @@ TForm1::TForm1(Options options)
 
     hook_ = new ShortcutHook([this](int key, TShortCut modifiers) { return dispatchKey(key, modifiers); }, this);
     qApp->installEventFilter(hook_);
+    qApp->installEventFilter(new vshared::WindowFitter(this));
     setAcceptDrops(true);
     setControlsForType();
     SetMultiple(1);
@@ -352,7 +354,12 @@ void TForm1::buildMenus()
     addAction(popup_, "Save Project As", [this] { run([this] { session_->SaveProjectAs(); }); });
     addAction(popup_, "Save Project", [this] { run([this] { session_->SaveProjectCommand(); }); });
     popup_->addSeparator();
-    addAction(popup_, "Save All Overrides (Project Path)", [this] { run([this] { SaveAllOverrides(project_, plugins()); }); });
+    addAction(popup_, "Save All Overrides (Project Path)", [this] {
+        run([this] {
+            SaveAllOverrides(project_, plugins());
+            ShowStatusMessage("Override files written beside " + project_.ProjectFileName);
+        });
+    });
     typeOneActions_.push_back(addAction(popup_, "Save Matches", projectCommand(&SaveMatchesCommand)));
     typeOneActions_.push_back(addAction(popup_, "Save Decimate", projectCommand(&SaveDecimateCommand)));
     typeOneActions_.push_back(addAction(popup_, "Save VFR", projectCommand(&SaveVfrCommand)));
@@ -572,6 +579,8 @@ void TForm1::ProjectClosed()
 }
 
 void TForm1::SetCaption(const std::string& caption) { setWindowTitle(q(caption)); }
+
+void TForm1::ShowStatusMessage(const std::string& message) { statusBar_->showMessage(q(message), 5000); }
 
 PresetImportDialog& TForm1::DefaultSettingsImport()
 {
@@ -801,7 +810,8 @@ bool TForm1::dispatchKey(int virtualKey, TShortCut modifiers)
     // The window system's word counts: a window shown again after its flags
     // changed is active before the application hears of it.
     const bool active = isActiveWindow() || (windowHandle() && windowHandle()->isActive());
-    if (!project_.FFileOpen || !active) return false;
+    // A message box or dialog in front counts as active too; its keys are its own.
+    if (!project_.FFileOpen || !active || QApplication::activeModalWidget()) return false;
     bool handled = false;
     run([&] { handled = DispatchKey(editor_, keys_, virtualKey, modifiers); });
     return handled;

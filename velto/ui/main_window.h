@@ -132,6 +132,7 @@ public:
     void ProjectShown() override;
     void ProjectHidden() override;
     void SetCaption(const std::string& caption) override;
+    void ShowStatusMessage(const std::string& message) override;
     PresetImportDialog& DefaultSettingsImport() override;
     void AudioChanged() override;
 

@@ -229,6 +229,7 @@ bool ProjectSession::SaveProjectCommand()
     if (p.ProjectFileName.empty()) return SaveProjectAs();
     if (!WriteProject(p.ProjectFileName)) return false;
     host_.SetCaption(CaptionPrefix + p.ProjectFileName);
+    host_.ShowStatusMessage("Saved " + p.ProjectFileName);
     return true;
 }
 
@@ -245,6 +246,7 @@ bool ProjectSession::SaveProjectAs()
     p.ProjectFileName = fileName;
     openFileName_ = fileName;
     host_.SetCaption(CaptionPrefix + fileName);
+    host_.ShowStatusMessage("Saved " + fileName);
     return true;
 }
 
@@ -254,6 +256,7 @@ bool ProjectSession::SaveButton()
     if (settings_.FullSave) {
         try {
             SaveAllOverrides(project(), PluginContext{PluginDir(), &FilterList(), &env_});
+            host_.ShowStatusMessage("Saved " + project().ProjectFileName + " and its override files");
         } catch (const std::exception& e) {
             project().Prompt->showError(e.what());
         }

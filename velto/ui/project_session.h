@@ -1,5 +1,6 @@
 #pragma once
 #include "common/asif_binding.h"
+#include "common/video_types.h"
 #include "velto/core/editor.h"
 #include "velto/core/editor_settings.h"
 #include "velto/core/project_import.h"
@@ -11,9 +12,8 @@
 namespace velto {
 
 inline constexpr const char* ProjectFilter = "Velto Project V2 (*.vpj)|*.vpj";
-inline constexpr const char* OpenFilter =
-    "All Supported|*.avi;*.d2v;*.dga;*.avs;*.vpj*;*.ogm;*.mkv;*.mp4|Projects|*.vpj|"
-    "Video|*.avi;*.d2v;*.dga;*.avs;*.ogm;*.mkv;*.mp4";
+inline const std::string OpenFilter = std::string("All Supported|") + vshared::VideoPatterns +
+                                      ";*.vpj|Projects|*.vpj|Video|" + vshared::VideoPatterns + "|All Files|*";
 inline constexpr const char* NewProjectCaption = "VELTO - New Project";
 inline constexpr const char* CaptionPrefix = "VELTO - ";
 
@@ -28,6 +28,8 @@ public:
     // and show the no-project state.
     virtual void ProjectHidden() = 0;
     virtual void SetCaption(const std::string& caption) = 0;
+    // A passing note for the status bar ("Saved …").
+    virtual void ShowStatusMessage(const std::string&) {}
     // The dialog that chooses what to import from the default settings project.
     virtual PresetImportDialog& DefaultSettingsImport() = 0;
     // The audio file or delay changed (the Settings window shows them).

@@ -30,6 +30,7 @@ const FunctionTable& builtinFunctions()
         registerDecimateFunctions(t);
         registerDeinterlaceFunctions(t);
         registerSceneFunctions(t);
+        registerAdjustFunctions(t);
         return t;
     }();
     return table;

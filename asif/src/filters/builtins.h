@@ -18,6 +18,7 @@ void registerFieldMatchFunctions(FunctionTable& table);  // Telecide, TFM, Field
 void registerDecimateFunctions(FunctionTable& table);    // Decimate, TDecimate
 void registerDeinterlaceFunctions(FunctionTable& table); // FieldDeinterlace, TelecideHints, KernelDeint, TDeint, ...
 void registerSceneFunctions(FunctionTable& table);       // SCXvid
+void registerAdjustFunctions(FunctionTable& table);      // Blur, Levels, Tweak, AddBorders, Merge, Overlay, ApplyRange, ...
 
 // A filter built the usual way: its settings bound from the call by its
 // table (over `start`), printing through the environment's debug output.

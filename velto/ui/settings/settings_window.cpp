@@ -1,5 +1,7 @@
 #include "velto/ui/settings/settings_window.h"
 
+#include "common/filter_list.h"
+
 #include "velto/ui/field_marks.h"
 #include "velto/ui/main_window.h"
 #include "velto/ui/project_session.h"
@@ -68,8 +70,11 @@ TForm11::TForm11(TForm1& mainWindow) : QWidget(&mainWindow, Qt::Window), main_(m
     resize(460, 520);
 
     EditorSettings& settings = main_.settings();
-    if (settings.PluginDir.empty() && main_.prompt().askYesNo("Avisynth plugin path not set. Set it now?"))
-        choosePluginDir();
+    // Only a filter list that names plugin files needs their folder; a No is not asked again.
+    if (settings.PluginDir.empty() && settings.AskPluginDir && !FilterList().empty()) {
+        if (main_.prompt().askYesNo("Avisynth plugin path not set. Set it now?")) choosePluginDir();
+        else settings.AskPluginDir = false;
+    }
     settings.PluginDir = withTrailingSlash(settings.PluginDir);
 
     connect(&main_, &TForm1::projectOpened, this, &TForm11::refresh);

@@ -24,6 +24,25 @@
 #include <algorithm>
 
 namespace velto {
+
+QString ScriptFunctionsHelp()
+{
+    return QStringLiteral(
+        "Filters for presets and custom lists (last is the clip when none is written):\n"
+        "Blur(amount[, amountV]), Sharpen(amount[, amountV])  -1.0 .. 1.58\n"
+        "Levels(in_low, gamma, in_high, out_low, out_high[, coring])\n"
+        "Tweak(hue=, sat=, bright=, cont=, coring=)\n"
+        "ColorYUV(gain_y=, off_y=, cont_y=, gain_u=, off_u=, cont_u=, gain_v=, off_v=, cont_v=)\n"
+        "Crop(left, top, width, height), AddBorders(left, top, right, bottom[, color])\n"
+        "FlipVertical(), FlipHorizontal()\n"
+        "TemporalSoften(radius, luma_threshold, chroma_threshold[, scenechange])\n"
+        "Merge(clip2[, weight]), MergeLuma(clip2[, weight]), MergeChroma(clip2[, weight])\n"
+        "Overlay(clip2, x=, y=, mask=, opacity=)\n"
+        "ApplyRange(first, last, \"Filter\", arguments...)\n"
+        "Trim(first, last), FreezeFrame(first, last, source), DeleteFrame(frames...)\n"
+        "the resizers (LanczosResize, BicubicResize, Spline36Resize, ...), ConvertToYV12() and the other conversions,\n"
+        "and the field matching, decimation and deinterlacing filters of the generated script.");
+}
 namespace {
 
 // A template names the start frame (any letter case).
@@ -93,7 +112,10 @@ CustomListsPage::CustomListsPage(TForm1& mainWindow, Runner run, QWidget* parent
 
     template_ = new QLineEdit(this);
     template_->setObjectName(QStringLiteral("ListTemplate"));
-    template_->setPlaceholderText(QStringLiteral("e.g. Trim(%s,%e).Blur(1.0)"));
+    template_->setPlaceholderText(QStringLiteral("e.g. ApplyRange(%s,%e,\"Blur\",1.0)"));
+    template_->setToolTip(QStringLiteral("One script line per range: %s is its first frame, %e its last.\n"
+                                         "ApplyRange(%s,%e,\"Filter\",arguments) filters the range and leaves "
+                                         "the rest as it is.\n\n") + ScriptFunctionsHelp());
     output_ = new QLineEdit(this);
     output_->setObjectName(QStringLiteral("ListOutput"));
     connect(template_, &QLineEdit::textEdited, this, [this](const QString& text) { run_([&] { templateTyped(text); }); });

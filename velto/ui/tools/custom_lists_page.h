@@ -13,6 +13,9 @@ class QRadioButton;
 
 namespace velto {
 
+// The help shown over the script fields: the filters presets and custom lists can use.
+QString ScriptFunctionsHelp();
+
 class RecordListModel;
 class SelectionLink;
 class TCustomList;

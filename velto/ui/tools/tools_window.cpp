@@ -336,6 +336,7 @@ QWidget* TForm2::buildPresetsPage()
     presetBody_ = new QPlainTextEdit(page);
     presetBody_->setObjectName(QStringLiteral("PresetBody"));
     presetBody_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    presetBody_->setToolTip(ScriptFunctionsHelp());
     presetBody_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     presetBody_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 

@@ -46,18 +46,32 @@ WeaveTester::Options testerOptions(const TfmSettings& s)
     return o;
 }
 
-// The matches a mode may choose between.
-std::vector<TFM::Match> modeMatches(int mode)
+} // namespace
+
+TFM::Match TFM::sameWeave(Match m) const
 {
-    switch (mode) {
-    case 0: return {TFM::P, TFM::C};
+    if (keptTop_ == tff_) return m;
+    constexpr Match swapped[] = {B, C, U, P, N};
+    return swapped[m];
+}
+
+std::vector<TFM::Match> TFM::sameWeaves(std::initializer_list<Match> letters) const
+{
+    std::vector<Match> out;
+    for (Match m : letters) out.push_back(sameWeave(m));
+    return out;
+}
+
+std::vector<TFM::Match> TFM::modeMatches() const
+{
+    switch (s_.mode) {
+    case 0: return sameWeaves({P, C});
     case 1:
-    case 4: return {TFM::P, TFM::C, TFM::N};
-    case 2: return {TFM::P, TFM::C, TFM::U};
-    default: return {TFM::P, TFM::C, TFM::N, TFM::B, TFM::U};
+    case 4: return sameWeaves({P, C, N});
+    case 2: return sameWeaves({P, C, U});
+    default: return {P, C, N, B, U};
     }
 }
-} // namespace
 
 TFM::TFM(ClipPtr child, const TfmSettings& settings)
     : FilterClip(std::move(child)), s_(checked(settings, child_->vi())), tester_(vi_, testerOptions(s_))
@@ -119,8 +133,8 @@ std::pair<int, int> TFM::fieldsOf(Match m, int n) const
 std::vector<TFM::Match> TFM::firstCandidates() const
 {
     if (s_.micout == 2) return {P, C, N, B, U};
-    if (s_.micout == 1 || s_.mode == 4 || s_.mode == 5) return {P, C, N};
-    return {P, C};
+    if (s_.micout == 1 || s_.mode == 4 || s_.mode == 5) return sameWeaves({P, C, N});
+    return sameWeaves({P, C});
 }
 
 std::vector<TFM::WeaveKey> TFM::missingWeaves(int n, const std::vector<Match>& wanted, const Candidates* known) const
@@ -199,10 +213,11 @@ bool TFM::fitsAlike(const Candidate& a, const Candidate& b)
 }
 
 // When `current` is combed, the alternative with the lowest MIC takes over if it is less combed.
-TFM::Match TFM::escalate(int n, Candidates& c, Match current, std::initializer_list<Match> alternatives)
+TFM::Match TFM::escalate(int n, Candidates& c, Match current, std::initializer_list<Match> letters)
 {
     if (!combed(c[current])) return current;
-    ensure(n, c, std::vector<Match>(alternatives));
+    const std::vector<Match> alternatives = sameWeaves(letters);
+    ensure(n, c, alternatives);
     Match best = current;
     for (Match m : alternatives)
         if (c[m].mic < c[best].mic) best = m;
@@ -213,9 +228,10 @@ TFM::Match TFM::followCadence(int n, Candidates& c, Match current)
 {
     const int phase = cadence_->phaseAt(n);
     if (phase < 0) return current;
-    const int partner = FieldCadence::partnerOf(n, phase, keptTop_ == tff_);
-    const Match wanted = partner < n ? P : partner > n ? N : C;
-    const std::vector<Match> allowed = modeMatches(s_.mode);
+    // Mode letters name the weaves of the first field kept.
+    const int partner = FieldCadence::partnerOf(n, phase, true);
+    const Match wanted = sameWeave(partner < n ? P : partner > n ? N : C);
+    const std::vector<Match> allowed = modeMatches();
     if (wanted == current || std::find(allowed.begin(), allowed.end(), wanted) == allowed.end()) return current;
     ensure(n, c, {wanted});
     return 2 * c[wanted].metric <= 3 * c[current].metric ? wanted : current;
@@ -223,14 +239,15 @@ TFM::Match TFM::followCadence(int n, Candidates& c, Match current)
 
 TFM::Match TFM::decide(int n, Candidates& c)
 {
-    auto lowest = [&](std::initializer_list<Match> set) {
-        ensure(n, c, std::vector<Match>(set));
+    auto lowest = [&](std::initializer_list<Match> letters) {
+        const std::vector<Match> set = sameWeaves(letters);
+        ensure(n, c, set);
         Match best = C;
         bool haveC = std::find(set.begin(), set.end(), C) != set.end();
         if (!haveC) best = *set.begin();
         for (Match m : set)
             if (c[m].metric < c[best].metric) best = m;
-        best = breakTie(c, std::vector<Match>(set), best);
+        best = breakTie(c, set, best);
         // Between weaves that fit alike but for coding noise (a held picture
         // weaves cleanly with its neighbours), the frame's own stays.
         if (haveC && fitsAlike(c[C], c[best])) best = C;
@@ -264,9 +281,9 @@ TFM::Match TFM::decide(int n, Candidates& c)
     switch (s_.micmatching) {
     case 1: cleanest(all); break;
     case 2:
-    case 4: cleanest(modeMatches(s_.mode)); break;
+    case 4: cleanest(modeMatches()); break;
     case 3:
-        cleanest(modeMatches(s_.mode));
+        cleanest(modeMatches());
         cleanest(all);
         break;
     default: break;

@@ -91,13 +91,20 @@ private:
     void ensure(int n, Candidates& c, const std::vector<Match>& wanted, int decodeAhead = -1);
     // Weaves of frame n's candidates that are not measured yet.
     std::vector<WeaveKey> missingWeaves(int n, const std::vector<Match>& wanted, const Candidates* known) const;
+    // Mode letters name the matches of a kept field that comes first in time;
+    // with the second field kept, each stands for the candidate of the same
+    // weave (p is b, n is u and back), so that either field restores the film.
+    Match sameWeave(Match letter) const;
+    std::vector<Match> sameWeaves(std::initializer_list<Match> letters) const;
+    // The matches the mode may choose between.
+    std::vector<Match> modeMatches() const;
     // What every frame measures before deciding.
     std::vector<Match> firstCandidates() const;
     Match decide(int n, Candidates& c);
     // Among the candidates of `set` tied with `best`, the one whose other
     // field fits best when no difference is ignored as noise.
     static Match breakTie(const Candidates& c, const std::vector<Match>& set, Match best);
-    Match escalate(int n, Candidates& c, Match current, std::initializer_list<Match> alternatives);
+    Match escalate(int n, Candidates& c, Match current, std::initializer_list<Match> letters);
     // The cadence's match instead of `current` when it fits nearly as well.
     Match followCadence(int n, Candidates& c, Match current);
     bool combed(const Candidate& c) const { return c.mic > s_.mi; }
