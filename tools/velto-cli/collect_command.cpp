@@ -291,6 +291,8 @@ void checkFiles(const Options& options)
 
 } // namespace
 
+const char* const collectUsage = usageText;
+
 int collectCommand(const std::vector<std::string>& args)
 {
     RegisterInternalPlugins();
