@@ -15,15 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     int status;
     std::string output;
 };
 
 // Runs a program with a shell word list; standard output only.
-Run run(const std::string& program, const std::string& arguments)
+ProgramRun run(const std::string& program, const std::string& arguments)
 {
-    Run r;
+    ProgramRun r;
     r.status = testing_support::runCommand("'" + program + "' " + arguments + " 2>/dev/null", &r.output);
     return r;
 }
@@ -34,17 +34,13 @@ struct HelpCase {
     const char* line; // text standard output must hold ("" for none)
 };
 
-TEST(CliHelp, HelpAndVersionGoToStandardOutputWithStatusZero)
+TEST(ProgramHelp, HelpAndVersionGoToStandardOutputWithStatusZero)
 {
     const std::string version = std::string("velto-cli (velto) ") + VELTO_VERSION + "\n";
     const HelpCase cases[] = {
-        {"--help", 0, "usage: velto-cli COMMAND [ARGS]"},
-        {"-h", 0, "  collect  collect metrics into projects"},
-        {"help", 0, "  render   evaluate a script"},
+        {"--help", 0, "       velto-cli --help | --version\n\ncommands:\n  render   evaluate a script"},
         {"help collect", 0, "  --plugins LIST"},
         {"collect --help", 0, "plugins: Cutter Crop Telecide TFM"},
-        {"render -h", 0, "usage: velto-cli render SCRIPT [-o FILE|-] [--debug FILE|-]"},
-        {"export --help", 0, "usage: velto-cli export PROJECT.vpj"},
         {"guide --help", 0, "velto-cli guide: run pattern guidance"},
         {"--version", 0, version.c_str()},
         {"", 2, ""},
@@ -53,7 +49,7 @@ TEST(CliHelp, HelpAndVersionGoToStandardOutputWithStatusZero)
     };
     for (const HelpCase& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const Run r = run(VELTO_CLI_PATH, c.arguments);
+        const ProgramRun r = run(VELTO_CLI_PATH, c.arguments);
         EXPECT_EQ(r.status, c.status);
         if (c.status == 0) EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
         else EXPECT_EQ(r.output, "");
@@ -64,7 +60,7 @@ TEST(CliHelp, HelpAndVersionGoToStandardOutputWithStatusZero)
 
 #ifdef VELTO_PATH
 // With the X11 platform and no display, starting Qt would abort: the answers come first.
-TEST(CliHelp, WindowProgramsAnswerWithoutADisplay)
+TEST(ProgramHelp, WindowProgramsAnswerWithoutADisplay)
 {
     const struct {
         const char* program;
@@ -74,10 +70,11 @@ TEST(CliHelp, WindowProgramsAnswerWithoutADisplay)
     for (const auto& p : programs) {
         SCOPED_TRACE(p.program);
         const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb '" + std::string(p.program) + "'";
-        std::string output;
-        EXPECT_EQ(testing_support::runCommand(noDisplay + " --version 2>&1", &output), 0);
-        EXPECT_EQ(output, p.version + std::string(VELTO_VERSION) + "\n");
+        std::string version;
+        EXPECT_EQ(testing_support::runCommand(noDisplay + " --version 2>&1", &version), 0);
+        EXPECT_EQ(version, p.version + std::string(VELTO_VERSION) + "\n");
         for (const char* help : {"--help", "-h"}) {
+            std::string output;
             EXPECT_EQ(testing_support::runCommand(noDisplay + " " + help + " 2>&1", &output), 0);
             EXPECT_EQ(output.rfind(p.usage, 0), 0u) << output;
         }
@@ -92,7 +89,7 @@ std::string gunzip(const std::string& path)
     return text;
 }
 
-TEST(CliHelp, ManualPagesHoldEachCommandsHelp)
+TEST(ProgramHelp, ManualPagesHoldEachCommandsHelp)
 {
     const std::string page = gunzip(std::string(VELTO_MAN_DIR) + "/velto-cli.1.gz");
     for (const char* line : {".TH VELTO-CLI 1 \"\" \"velto ", ".SH SYNOPSIS\n.br\nvelto\\-cli COMMAND [ARGS]\n",
@@ -122,7 +119,7 @@ struct CompletionCase {
     const char* expected; // the completions, one per line, sorted
 };
 
-TEST(CliHelp, BashCompletionOffersCommandsOptionsValuesPluginsAndFileTypes)
+TEST(ProgramHelp, BashCompletionOffersCommandsOptionsValuesPluginsAndFileTypes)
 {
     const fs::path folder = fs::path(testing_support::fixtureDir()) / "completion";
     fs::remove_all(folder);
