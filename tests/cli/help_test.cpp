@@ -45,6 +45,7 @@ TEST(ProgramHelp, HelpAndVersionGoToStandardOutputWithStatusZero)
         {"--version", 0, version.c_str()},
         {"", 2, ""},
         {"help nosuch", 2, ""},
+        {"help collect guide", 2, ""},
         {"nosuch --help", 2, ""},
     };
     for (const HelpCase& c : cases) {

@@ -76,8 +76,9 @@ int main(int argc, char** argv)
     if (vshared::answerVersion(argc, argv, "velto-cli", VELTO_VERSION)) return 0;
     if (vshared::asksForHelp(argv[1]) || !std::strcmp(argv[1], "help")) {
         if (argc == 2) return usage(stdout);
+        if (argc > 3) return usage(stderr);
         const Command* c = commandNamed(argv[2]);
-        return c && argc == 3 ? commandHelp(*c) : unknownCommand(argv[2]);
+        return c ? commandHelp(*c) : unknownCommand(argv[2]);
     }
     const Command* c = commandNamed(argv[1]);
     if (!c) return unknownCommand(argv[1]);
