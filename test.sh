@@ -21,3 +21,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 # The Debian package: a Release build in build/package, built, inspected and tried.
 scripts/check-deb build/package
+# The Slurm recipe on a single-node Slurm of its own (as root).
+scripts/check-slurm build/package/bin/velto-cli
