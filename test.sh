@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through CTest.
+# UndefinedBehaviorSanitizer, runs every test through CTest, then builds and
+# checks the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup-deps
@@ -18,3 +19,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# The Debian package: a Release build in build/package, built, inspected and tried.
+scripts/check-deb build/package
+# The Slurm recipe on a single-node Slurm of its own (as root).
+scripts/check-slurm build/package/bin/velto-cli

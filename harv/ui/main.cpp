@@ -3,11 +3,29 @@
 #include "harv/ui/main_form.h"
 
 #include "harv/core/collector_paths.h"
+#include "common/program_help.h"
 
 #include <QApplication>
 
+namespace {
+
+const char* helpText =
+    "usage: harv\n"
+    "       harv --help | --version\n"
+    "\n"
+    "The metric collector (Velto Metrics Collector): collects field-matching and\n"
+    "decimation metrics of videos into velto projects, one job per video.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Qt's own options (-platform NAME, -style NAME, ...) are accepted as well.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (vshared::answerHelpOrVersion(argc, argv, "harv", VELTO_VERSION, helpText)) return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("harv"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velto Metrics Collector"));

@@ -319,6 +319,8 @@ void keepPreviousProject(const std::string& project)
 
 } // namespace
 
+const char* const collectUsage = usageText;
+
 int collectCommand(const std::vector<std::string>& args)
 {
     RegisterInternalPlugins();

@@ -9,3 +9,9 @@ int collectCommand(const std::vector<std::string>& args);
 int exportCommand(const std::vector<std::string>& args);
 // Runs pattern guidance over a project's sections and saves it.
 int guideCommand(const std::vector<std::string>& args);
+
+// Each command's usage text (synopsis and options), printed on wrong arguments and by its help.
+extern const char* const renderUsage;
+extern const char* const collectUsage;
+extern const char* const exportUsage;
+extern const char* const guideUsage;

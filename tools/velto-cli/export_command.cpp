@@ -76,6 +76,8 @@ std::string withSlash(std::string dir)
 
 } // namespace
 
+const char* const exportUsage = Usage;
+
 int exportCommand(const std::vector<std::string>& args)
 {
     std::string projectArg, pluginDir;

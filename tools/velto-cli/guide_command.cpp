@@ -55,6 +55,8 @@ int32_t projectFrameCount(const vshared::IniDocument& document)
 
 } // namespace
 
+const char* const guideUsage = Usage;
+
 int guideCommand(const std::vector<std::string>& args)
 {
     std::string projectPath, sections = "all", settingsPath;

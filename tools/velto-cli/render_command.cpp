@@ -157,9 +157,11 @@ void writeYuy2(Writer& w, IAsifVideoFrame& f, int width, int height, std::vector
 
 } // namespace
 
+const char* const renderUsage = "usage: velto-cli render SCRIPT [-o FILE|-] [--debug FILE|-]\n";
+
 int renderCommand(const std::vector<std::string>& args)
 {
-    const char* usage = "usage: velto-cli render SCRIPT [-o FILE|-] [--debug FILE|-]\n";
+    const char* usage = renderUsage;
     std::string script, output = "-", debugOutput;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o" && i + 1 < args.size()) output = args[++i];

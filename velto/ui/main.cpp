@@ -1,14 +1,32 @@
 // velto: the interactive editor.
 #include "velto/ui/main_window.h"
 #include "velto/ui/side_windows.h"
+#include "common/program_help.h"
 
 #include <QApplication>
 #include <QIcon>
 
 #include <clocale>
 
+namespace {
+
+const char* helpText =
+    "usage: velto [PROJECT.vpj | VIDEO]\n"
+    "       velto --help | --version\n"
+    "\n"
+    "The inverse-telecine editor: opens a project, or a video as a new project,\n"
+    "given as its single argument (or later dropped on its window or chosen with Open).\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Qt's own options (-platform NAME, -style NAME, ...) are accepted as well.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (vshared::answerHelpOrVersion(argc, argv, "velto", VELTO_VERSION, helpText)) return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velto"));
     QApplication::setApplicationDisplayName(QStringLiteral("VELTO"));
