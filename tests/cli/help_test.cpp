@@ -102,11 +102,12 @@ TEST(ProgramHelp, ManualPagesHoldEachCommandsHelp)
     while (start < page.size()) {
         const size_t end = page.find('\n', start);
         const std::string line = page.substr(start, end - start);
-        if (line.starts_with(".") || line.starts_with("'"))
+        if (line.starts_with(".") || line.starts_with("'")) {
             EXPECT_TRUE(line.starts_with(".TH ") || line.starts_with(".SH ") || line.starts_with(".SS ") ||
                         line == ".PP" || line == ".RS 2" || line == ".RE" || line == ".nf" || line == ".fi" ||
                         line == ".br")
                 << line;
+        }
         start = end == std::string::npos ? page.size() : end + 1;
     }
 #ifdef VELTO_PATH

@@ -41,7 +41,7 @@ TEST(Overlay, TextIsLegibleOnAnyPicture)
         const QImage image = shown(picture, largeMetrics());
         // In the rows of the head line and of the info lines, the text shows
         // dark on light: both are there in quantity whatever the picture.
-        for (const auto [top, bottom] : {std::pair{10, 24}, std::pair{40, 52}, std::pair{55, 67}}) {
+        for (const auto& [top, bottom] : {std::pair{10, 24}, std::pair{40, 52}, std::pair{55, 67}}) {
             int dark = 0, light = 0;
             for (int y = top; y < bottom; ++y)
                 for (int x = 15; x < 100; ++x) {
