@@ -79,6 +79,9 @@ public:
 
     TTelecideSettings Settings;
     int32_t FFramecount = 0;
+
+protected:
+    void SetFieldOrder(uint8_t order) override { Settings.order = order; }
 };
 
 class TTFM : public THarvPlugin {
@@ -103,6 +106,9 @@ public:
     TTFMSettings Settings;
     std::string FLogPath;
     int32_t FFramecount = 0;
+
+protected:
+    void SetFieldOrder(uint8_t order) override { Settings.order = order; }
 };
 
 class TTFMAndTelecide : public TTFM {

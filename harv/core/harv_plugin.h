@@ -87,8 +87,31 @@ public:
     bool Selected() const { return FSelected; }
     void SetSelected(bool selected) { FSelected = selected; }
 
+    // Marks the current settings as the kind's defaults (none were given or saved).
+    void MarkDefaultSettings()
+    {
+        FDefaults = GetSettings();
+        FHasDefaults = true;
+    }
+    // True while the settings are those defaults: nobody has set them up since.
+    bool HasDefaultSettings() const { return FHasDefaults && GetSettings() == FDefaults; }
+    // A field matcher on default settings matches in the video's own field order
+    // (1 top field first, also when the video does not say; 0 bottom field first).
+    void FollowFieldOrder(uint8_t order)
+    {
+        if (!HasDefaultSettings()) return;
+        SetFieldOrder(order);
+        FDefaults = GetSettings();
+    }
+
 protected:
+    virtual void SetFieldOrder(uint8_t order) { (void)order; }
+
     bool FSelected;
+
+private:
+    bool FHasDefaults = false;
+    std::string FDefaults;
 };
 
 // Makes the class record of a kind T from its static operations.

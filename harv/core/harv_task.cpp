@@ -85,6 +85,7 @@ THarvTask::THarvTask(const std::string& FilterOrder, const std::string& InputFil
             if (value.empty() && FOwner && FOwner->Ini()) value = FOwner->Ini()->readString("DEFAULTS", name, "");
             try {
                 FPlugins.push_back(cls->Create(value, selected));
+                if (value.empty()) FPlugins.back()->MarkDefaultSettings();
             } catch (const EAsifException&) {
                 throw;
             } catch (const std::runtime_error& error) {
@@ -153,8 +154,10 @@ std::string THarvTask::GetSettings() const
     std::string names;
     for (const auto& plugin : FPlugins) names += (names.empty() ? "" : ",") + plugin->GetName();
     std::string text = "SourceFile=" + FInputFile + "\r\nDestinationFile=" + FOutputFile + "\r\nFilterOrder=" + names + "\r\n";
+    // Default settings stay empty, so that they still follow the defaults and the video when read back.
     for (const auto& plugin : FPlugins)
-        if (plugin->Selected()) text += plugin->GetName() + "=" + plugin->GetSettings() + "\r\n";
+        if (plugin->Selected())
+            text += plugin->GetName() + "=" + (plugin->HasDefaultSettings() ? "" : plugin->GetSettings()) + "\r\n";
     return text;
 }
 
@@ -204,8 +207,13 @@ IAsifClipPtr THarvTask::OpenVideo(const std::string& path)
 {
     if (!fileExists(path)) throw EHarvTaskException("Video file not found.");
     ensureEnvironment();
-    if (FOwner) return FOwner->OpenSource(*FScriptEnvironment, path);
-    return InvokeSourceFunction(*FScriptEnvironment, pluginPath(), path);
+    IAsifClipPtr clip = FOwner ? FOwner->OpenSource(*FScriptEnvironment, path)
+                               : InvokeSourceFunction(*FScriptEnvironment, pluginPath(), path);
+    // Field matchers nobody set up match in the video's field order, as `velto-cli collect` does.
+    const uint8_t order = (clip->GetVideoInfo().image_type & IT_BFF) ? 0 : 1;
+    for (const auto& plugin : FPlugins)
+        if (plugin->HasDefaultSettings()) plugin->FollowFieldOrder(order);
+    return clip;
 }
 
 IAsifClipPtr THarvTask::PromoteColorSpace(IAsifScriptEnvironment& env, const IAsifClipPtr& clip, TColorSpaces accepted)

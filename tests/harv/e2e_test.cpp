@@ -28,6 +28,15 @@ std::string telecined(const std::string& order)
                                                ":pattern=23 -c:v ffv1 -pix_fmt yuv420p");
 }
 
+// The same, with the field order flagged in the stream as a capture has it.
+std::string flaggedTelecine(const std::string& order)
+{
+    return testing_support::ffmpegFixture(
+        "harv_telecine_flagged_" + order + ".mkv",
+        "-f lavfi -i testsrc2=size=160x120:rate=24000/1001 -frames:v 30 -vf telecine=first_field=" +
+            std::string(order == "tff" ? "t" : "b") + ":pattern=23,setfield=" + order + " -c:v ffv1 -level 3 -pix_fmt yuv420p");
+}
+
 const THarvPluginClassDynArray& nineKinds()
 {
     static THarvPluginClassDynArray list;
@@ -97,13 +106,17 @@ protected:
 
 } // namespace
 
+// Set up, or with the defaults of a job added in the window: field matchers
+// nobody set up match in the video's own field order.
 TEST_F(HarvEndToEnd, TelecideAndDecimateOnBothFieldOrders)
 {
-    for (const char* order : {"tff", "bff"}) {
-        SCOPED_TRACE(order);
-        const std::string video = telecined(order);
+    for (const char* order : {"tff", "bff"})
+    for (const bool defaults : {false, true}) {
+        SCOPED_TRACE(std::string(order) + (defaults ? ", default settings" : ", order set"));
+        const std::string video = flaggedTelecine(order);
         TestFolder folder;
-        const std::string project = collect(folder, video, "Telecide=" + telecideSettings(order[0] == 't') + "\r\nDecimate=\r\n", "",
+        const std::string telecide = defaults ? "" : telecideSettings(order[0] == 't');
+        const std::string project = collect(folder, video, "Telecide=" + telecide + "\r\nDecimate=\r\n", "",
                                             std::string(order) + ".vpj");
         const std::string text = vshared::readTextFile(project);
         EXPECT_EQ(text.substr(0, text.find("[METRICS]")),
