@@ -9,9 +9,9 @@ void ScriptedPrompt::answerNo() { answers_.push_back({PromptAnswer::No, false, {
 void ScriptedPrompt::answerCancel() { answers_.push_back({PromptAnswer::Cancel, false, {}}); }
 void ScriptedPrompt::answerText(std::optional<std::string> text) { answers_.push_back({PromptAnswer::Yes, true, std::move(text)}); }
 
-ScriptedPrompt::Answer ScriptedPrompt::next(Kind kind, const std::string& text)
+ScriptedPrompt::Answer ScriptedPrompt::next(Kind kind, const std::string& text, const std::string& initial)
 {
-    records_.push_back({kind, text});
+    records_.push_back({kind, text, initial});
     if (answers_.empty()) throw std::logic_error("unexpected question: " + text);
     Answer answer = answers_.front();
     answers_.pop_front();
@@ -53,9 +53,10 @@ std::optional<std::string> ScriptedPrompt::askOpenFile(const std::string& filter
     return next(Kind::OpenFile, filter).text;
 }
 
-std::optional<std::string> ScriptedPrompt::askSaveFile(const std::string& filter, const std::string&, const std::string&)
+std::optional<std::string> ScriptedPrompt::askSaveFile(const std::string& filter, const std::string&,
+                                                       const std::string& initial)
 {
-    return next(Kind::SaveFile, filter).text;
+    return next(Kind::SaveFile, filter, initial).text;
 }
 
 std::optional<std::string> ScriptedPrompt::askDirectory(const std::string& title, const std::string&)

@@ -18,6 +18,7 @@ public:
     struct Record {
         Kind kind;
         std::string text; // question, message, prompt or filter
+        std::string initial = {}; // the file a file dialog starts on
     };
 
     // Scripted answers, used in order. For text and file questions an empty
@@ -50,7 +51,7 @@ private:
         bool isText = false;
         std::optional<std::string> text;
     };
-    Answer next(Kind kind, const std::string& text);
+    Answer next(Kind kind, const std::string& text, const std::string& initial = {});
 
     std::deque<Answer> answers_;
     std::vector<Record> records_;

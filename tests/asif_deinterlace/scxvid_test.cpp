@@ -273,10 +273,9 @@ TEST(SCXvid, AFullDiskFailsTheLastFrame)
         SCOPED_TRACE(path);
         Environment env;
         ClipPtr clip = scxvid(env, numberedClip(3, 64, 32), path);
-        clip->getFrame(0);
-        clip->getFrame(1);
+        // The log is written behind the frames: its failure fails the next request, the last one at the latest.
         try {
-            clip->getFrame(2);
+            for (int n = 0; n < 3; ++n) clip->getFrame(n);
             ADD_FAILURE() << "the last frame came with the log lost";
         } catch (const AsifError& e) {
             EXPECT_NE(std::string(e.what()).find("SCXvid: writing the log file " + path + " failed"), std::string::npos)

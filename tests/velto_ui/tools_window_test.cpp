@@ -1,6 +1,7 @@
 // The Tools window (TForm2) over a collected project: its lists are views of
 // the core's collections, kept in step with the main window.
 #include "tools_harness.h"
+#include "velto/core/override_files.h"
 #include "velto/core/project_file.h"
 #include "velto/ui/preview/script_preview_window.h"
 #include "velto/ui/tools/record_list_model.h"
@@ -327,6 +328,12 @@ TEST(ToolsWindow, PreviewAvsShowsTheScriptAsSaved)
     t.h.prompt().answerText(avs);
     t.click("SaveAvs");
     EXPECT_EQ(gui_test::readFile(avs), FullScriptText(t.project(), t.h.window().pluginContext()));
+    // The dialog starts beside the project, and the overrides the script reads are written with it.
+    const auto& asked = t.h.prompt().records().back();
+    EXPECT_EQ(asked.kind, vshared::ScriptedPrompt::Kind::SaveFile);
+    EXPECT_EQ(asked.initial, ChangeFileExt(t.project().ProjectFileName, ".avs"));
+    ASSERT_EQ(t.project().OpenMode, ProjectTypeFieldMatching);
+    EXPECT_EQ(gui_test::readFile(ChangeFileExt(t.project().ProjectFileName, ".fh.txt")), FieldHintText(t.project()));
 }
 
 } // namespace

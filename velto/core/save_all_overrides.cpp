@@ -78,18 +78,20 @@ void writeSet(const Project& project, const std::vector<SetFile>& files)
             throw Exception("Cannot create file \"" + replacement->target() + "\". " + std::strerror(error));
 }
 
-} // namespace
-
-bool SaveAllOverrides(const Project& project, const PluginContext& plugins)
+// Refuses, before any file is written, a project whose script could not run on its video.
+void checkProjectForOutput(const Project& project)
 {
-    if (!requireProjectPath(project, "You have to save the project before saving all overrides.")) return false;
+    CheckProjectForScript(project);
+    if (!project.FOriginalVideo) return;
+    const VideoInfo vi = project.FOriginalVideo->GetVideoInfo();
+    const bool chroma420 = (vi.pixel_type & CS_YV12) == CS_YV12 || (vi.pixel_type & CS_I420) == CS_I420;
+    CheckProjectForVideo(project, vi.width, vi.height, chroma420, (vi.pixel_type & CS_YUY2) == CS_YUY2);
+}
+
+// The override files that the full script reads, and the timecodes, beside the project.
+std::vector<SetFile> overrideFiles(const Project& project)
+{
     const std::string& path = project.ProjectFileName;
-    CheckProjectForScript(project); // before any file is written
-    if (project.FOriginalVideo) {
-        const VideoInfo vi = project.FOriginalVideo->GetVideoInfo();
-        const bool chroma420 = (vi.pixel_type & CS_YV12) == CS_YV12 || (vi.pixel_type & CS_I420) == CS_I420;
-        CheckProjectForVideo(project, vi.width, vi.height, chroma420, (vi.pixel_type & CS_YUY2) == CS_YUY2);
-    }
     std::vector<SetFile> files;
     if (project.OpenMode == ProjectTypeFieldMatching) {
         files.push_back({ChangeFileExt(path, ".fh.txt"), FieldHintText(project), "Error while saving matching file."});
@@ -100,7 +102,17 @@ bool SaveAllOverrides(const Project& project, const PluginContext& plugins)
                              "Error when saving the timecodes."});
         }
     }
-    files.push_back({ChangeFileExt(path, ".avs"), FullScriptText(project, plugins)});
+    return files;
+}
+
+} // namespace
+
+bool SaveAllOverrides(const Project& project, const PluginContext& plugins)
+{
+    if (!requireProjectPath(project, "You have to save the project before saving all overrides.")) return false;
+    checkProjectForOutput(project);
+    std::vector<SetFile> files = overrideFiles(project);
+    files.push_back({ChangeFileExt(project.ProjectFileName, ".avs"), FullScriptText(project, plugins)});
     writeSet(project, files);
     return true;
 }
@@ -108,8 +120,13 @@ bool SaveAllOverrides(const Project& project, const PluginContext& plugins)
 void SaveAvsCommand(const Project& project, const PluginContext& plugins)
 {
     if (!requireProjectPath(project, "You have to save the project before saving an avs.")) return;
-    auto file = promptOf(project).askSaveFile(AvsFilter, "avs", "");
-    if (file) SaveAvs(project, *file, plugins);
+    auto file = promptOf(project).askSaveFile(AvsFilter, "avs", ChangeFileExt(project.ProjectFileName, ".avs"));
+    if (!file) return;
+    // The script goes in place with the overrides it reads, so that it never reads stale ones.
+    checkProjectForOutput(project);
+    std::vector<SetFile> files = overrideFiles(project);
+    files.push_back({*file, FullScriptText(project, plugins)});
+    writeSet(project, files);
 }
 
 void SaveSmallAvsCommand(const Project& project, const PluginContext& plugins)
