@@ -43,8 +43,15 @@ public:
         f->write(PLANAR_Y)[0] = uint8_t(n);
         return f;
     }
-    // The caller is about to ask for n.
-    void asking(int n) { asked_ = n; }
+    // The caller is about to ask for n. Frames read ahead for an earlier
+    // request may still come after a request further back, so the bound is
+    // the furthest request so far.
+    void asking(int n)
+    {
+        int furthest = asked_.load();
+        while (n > furthest && !asked_.compare_exchange_weak(furthest, n)) {
+        }
+    }
     std::vector<int> calls()
     {
         std::lock_guard lock(mutex_);
