@@ -19,12 +19,24 @@ QString TJobListModel::Hint(const THarvTask& task)
         .arg(QString::fromStdString(task.OutputFile()));
 }
 
+QString TJobListModel::Text(const THarvTask& task)
+{
+    QString state = QStringLiteral("waiting");
+    if (task.Status() == tsRunning) state = QStringLiteral("running");
+    else if (task.Status() == tsFailed) {
+        const QString why = QString::fromStdString(task.ErrorMessage()).section(QLatin1Char('\n'), 0, 0).trimmed();
+        state = why.isEmpty() ? QStringLiteral("failed") : QStringLiteral("failed: ") + why;
+    }
+    return QStringLiteral("%1\n    \u2192 %2 (%3)")
+        .arg(QString::fromStdString(task.InputFile()), QString::fromStdString(task.OutputFile()), state);
+}
+
 QVariant TJobListModel::data(const QModelIndex& index, int role) const
 {
     if (!FList || !index.isValid() || index.row() >= FList->Count()) return {};
     const THarvTask& task = FList->GetItem(index.row());
     switch (role) {
-    case Qt::DisplayRole: return QString::fromStdString(task.InputFile());
+    case Qt::DisplayRole: return Text(task);
     case Qt::ToolTipRole: return Hint(task);
     default: return {};
     }

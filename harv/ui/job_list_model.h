@@ -15,6 +15,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // A job's line: its video, then its project and its state (waiting, running, failed: why).
+    static QString Text(const THarvTask& task);
     // The hint of a job: "Task Id: " + id + line break + "Destination: " + output.
     static QString Hint(const THarvTask& task);
 

@@ -68,7 +68,9 @@ TEST(MainForm, DroppedFilesBecomeJobsInOrderAndTheLastIsSelected)
     EXPECT_EQ(jobInputs(*c.Form), (std::vector<std::string>{a, b, d}));
     EXPECT_EQ(c.Form->SelectedJob(), 2);
     EXPECT_EQ(c.Form->TaskList().GetItem(0).OutputFile(), a + ".vpj");
-    EXPECT_EQ(c.Form->JobList->model()->index(1, 0).data().toString().toStdString(), b);
+    // Each job shows its video, its project and its state.
+    EXPECT_EQ(c.Form->JobList->model()->index(1, 0).data().toString().toStdString(),
+              b + "\n    \u2192 " + b + ".vpj (waiting)");
     // One message names both files that could not become jobs; the others kept their place.
     ASSERT_EQ(c.Prompt.errors().size(), 1u);
     EXPECT_NE(c.Prompt.errors()[0].find("notes.txt\" is not a video."), std::string::npos);

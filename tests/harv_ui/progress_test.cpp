@@ -182,6 +182,10 @@ TEST(Progress, CancellingOneJobFromItsEntryLeavesItFailedAndWritesNothing)
     ASSERT_EQ(t.c.Form->TaskList().Count(), 1);
     EXPECT_EQ(t.c.Form->TaskList().GetItem(0).TaskId(), first);
     EXPECT_EQ(t.c.Form->TaskList().GetItem(0).Status(), tsFailed);
+    // The job list tells the job that is left failed, and why.
+    const QString line = t.c.Form->JobList->model()->index(0, 0).data().toString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral(" (failed: Cancelled)"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QString::fromStdString(t.a + ".vpj"))) << line.toStdString();
     EXPECT_FALSE(std::filesystem::exists(t.a + ".vpj"));
     EXPECT_TRUE(std::filesystem::exists(t.b + ".vpj"));
     EXPECT_TRUE(t.c.Form->isVisible());
