@@ -294,41 +294,36 @@ void MediaSourceClip::applyRepeatFields(const FFMS_VideoProperties& props, int t
     const bool mpeg = isMpegVideo(options_.path, track);
     if (options_.rffMode == MediaSourceOptions::kRffAuto && !mpeg) return;
 
-    // Field parity alternates through the stream, starting with the stream's first field.
+    // The coded picture of every field shown; parity alternates from the stream's first field.
     std::vector<int> fieldFrame;
-    std::vector<bool> fieldIsTop;
-    bool nextTop = props.TopFieldFirst != 0;
-    for (int i = 0; i < frames; ++i) {
-        for (int f = fieldsOf(i); f > 0; --f) {
-            fieldFrame.push_back(i);
-            fieldIsTop.push_back(nextTop);
-            nextTop = !nextTop;
-        }
-    }
+    for (int i = 0; i < frames; ++i) fieldFrame.insert(fieldFrame.end(), size_t(fieldsOf(i)), i);
+    const int woven = int((fieldFrame.size() + 1) / 2);
+
     // The rate of frames of two fields: MPEG-1/2 states its field rate (FFMS2's RFF time base);
     // other streams are measured between their first and last picture.
-    const int woven = int((fieldFrame.size() + 1) / 2);
-    double fps = mpeg && props.RFFNumerator > 0 && props.RFFDenominator > 0
-                     ? 0.5 * props.RFFNumerator / props.RFFDenominator
-                     : 0.0;
-    const FFMS_TrackTimeBase* base = FFMS_GetTimeBase(index);
-    const int64_t fieldsBetween = int64_t(fieldFrame.size()) - fieldsOf(frames - 1);
-    const double spanMs = double(FFMS_GetFrameInfo(index, frames - 1)->PTS - FFMS_GetFrameInfo(index, 0)->PTS) *
-                          double(base->Num) / double(base->Den);
-    if (fps <= 0 && fieldsBetween > 0 && spanMs > 0) fps = 500.0 * double(fieldsBetween) / spanMs;
+    double fps = 0.0;
+    if (mpeg && props.RFFNumerator > 0 && props.RFFDenominator > 0) {
+        fps = 0.5 * props.RFFNumerator / props.RFFDenominator;
+    } else {
+        const FFMS_TrackTimeBase* base = FFMS_GetTimeBase(index);
+        const int64_t fieldsBetween = int64_t(fieldFrame.size()) - fieldsOf(frames - 1);
+        const double spanMs = double(FFMS_GetFrameInfo(index, frames - 1)->PTS - FFMS_GetFrameInfo(index, 0)->PTS) *
+                              double(base->Num) / double(base->Den);
+        if (fieldsBetween > 0 && spanMs > 0) fps = 500.0 * double(fieldsBetween) / spanMs;
+    }
+    const bool film = options_.rffMode == 2;
     if (fps > 0) {
         const Rate rate = standardRate(fps, woven);
         // Force film: the coded pictures of 3:2 film, 2.5 fields each.
-        const bool film = options_.rffMode == 2;
         if (rate.num > 0) setFrameRate(vi_, film ? rate.num * 4 : rate.num, film ? rate.den * 5 : rate.den);
     }
-    if (options_.rffMode == 2) return;
+    if (film) return;
+    const bool topFirst = props.TopFieldFirst != 0;
     for (size_t k = 0; k < fieldFrame.size(); k += 2) {
-        int first = fieldFrame[k];
-        bool paired = k + 1 < fieldFrame.size() && fieldIsTop[k + 1] != fieldIsTop[k];
-        int second = paired ? fieldFrame[k + 1] : first;
-        topSource_.push_back(fieldIsTop[k] ? first : second);
-        bottomSource_.push_back(fieldIsTop[k] ? second : first);
+        const int first = fieldFrame[k];
+        const int second = k + 1 < fieldFrame.size() ? fieldFrame[k + 1] : first;
+        topSource_.push_back(topFirst ? first : second);
+        bottomSource_.push_back(topFirst ? second : first);
     }
     vi_.num_frames = int(topSource_.size());
     // Woven from a known sequence of fields, the clip has a known field order.
