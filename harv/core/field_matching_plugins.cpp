@@ -74,6 +74,9 @@ IAsifClipPtr TTelecide::Invoke(IAsifScriptEnvironment& env, const IAsifClipPtr& 
     env.IntArg(s.y0, "y0");
     env.IntArg(s.y1, "y1");
     env.IntArg(s.post != 0 ? 2 : 1, "post");
+    // Close calls follow the film's cadence where grain, coding noise or a
+    // mostly still picture hide it from the weaves.
+    env.BoolArg(true, "cadence");
     return env.InvokeWithClipResult("Telecide");
 }
 

@@ -4,6 +4,7 @@
 #include "filters/fieldmatch/field_hint.h"
 #include "filters/fieldmatch/telecide.h"
 #include "filters/hints.h"
+#include "fixtures.h"
 #include "pipeline.h"
 #include "telecine_truth.h"
 #include "test_clips.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 using namespace asif;
@@ -242,6 +244,60 @@ TEST(Telecide, CadenceKeepsTheRuledOutPairingsAsCombedUnderFlatGrain)
         ASSERT_GT(frames, 20);
         EXPECT_LE(excess, frames) << order << " " << kind;
     });
+}
+
+// A screen recording: a still, sharp picture where only a small picture in a
+// corner turns slowly (a talking head), grainy, and a cursor shows up for a
+// while; two such scenes, each
+// telecined on its own, so the cadence restarts at the cut. The weaves differ
+// only in that corner, by less than the grain in most frames; with cadence
+// on, Telecide must still pick a film frame wherever one can be had, but for
+// the frames at the cut, losslessly and as MPEG-2.
+TEST(Telecide, CadenceFindsTheFilmWhereOnlyASmallRegionMovesAcrossACut)
+{
+    // The first scene's length is no multiple of four: the second starts a new cadence.
+    auto scene = [](const char* name, const std::string& still, int frames) {
+        return graphFixture(name, still + ",trim=end_frame=1,loop=loop=-1:size=1,setpts=N/(24000/1001)/TB[bg];"
+                                          "testsrc2=size=240x180:rate=24000/1001,trim=end_frame=1,"
+                                          "loop=loop=-1:size=1,setpts=N/(24000/1001)/TB,gblur=sigma=2,"
+                                          "rotate=a='0.006*n',crop=176:132,noise=alls=4:allf=t+u:all_seed=9[cam];"
+                                          "color=c=black:size=12x18:rate=24000/1001[cursor];"
+                                          "[bg][cam]overlay=x=528:y=332[desk];"
+                                          "[desk][cursor]overlay=x=300:y=200:enable='between(n,12,19)'[out0]",
+                            frames);
+    };
+    const std::string first = scene("desk_a", "testsrc=size=720x480:rate=24000/1001", 38);
+    const std::string second = scene("desk_b", "smptebars=size=720x480:rate=24000/1001", 36);
+    // Named after its parts, so that the fixtures made from it follow them.
+    auto joined = [](const std::string& a, const std::string& b) {
+        const std::string path = testing_support::fixtureDir() + "/" + std::filesystem::path(a).stem().string() + "+" +
+                                 std::filesystem::path(b).stem().string() + ".yuv";
+        std::ofstream out(path, std::ios::binary);
+        for (const std::string& part : {a, b}) out << std::ifstream(part, std::ios::binary).rdbuf();
+        return path;
+    };
+    const std::string prog = joined(first, second);
+    const ClipPtr source = loadRawYV12(prog, kWidth, kHeight, 24000, 1001, IT_TFF);
+    for (const char* order : {"t", "b"}) {
+        const bool tff = std::string(order) == "t";
+        const std::string telecined = joined(telecineRawFixture(first, order, kWidth, kHeight),
+                                             telecineRawFixture(second, order, kWidth, kHeight));
+        const ClipPtr lossless = loadRawYV12(telecined, kWidth, kHeight, 30000, 1001, tff ? IT_TFF : IT_BFF);
+        const FieldSources truth = identifyFields(*lossless, *source);
+        const int cut = int(std::find(truth.top.begin(), truth.top.end(), 38) - truth.top.begin());
+        const ClipPtr mpeg2 = loadRawYV12(mpeg2Fixture(telecined, order, kWidth, kHeight), kWidth, kHeight, 30000, 1001,
+                                          tff ? IT_TFF : IT_BFF);
+        for (const auto& [kind, clip] : {std::pair{"lossless", lossless}, std::pair{"MPEG-2", mpeg2}}) {
+            TelecideSettings s = debugSettings();
+            s.cadence = true;
+            TelecideRun run = runTelecide(clip, s);
+            Evaluation e = evaluate(truth, verdictsOf(run.data, tff), telecideChoices(truth.frames(), tff, false));
+            std::vector<int> farFromTheCut;
+            for (int f : e.wrongMatch)
+                if (std::abs(f - cut) > 1) farFromTheCut.push_back(f);
+            EXPECT_TRUE(farFromTheCut.empty()) << order << " " << kind << ": " << describe(e);
+        }
+    }
 }
 
 class TelecideAtBreaks : public ::testing::TestWithParam<std::tuple<std::string, const char*>> {};

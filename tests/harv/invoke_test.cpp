@@ -27,14 +27,14 @@ TEST(PluginInvoke, TelecideArgumentsInOrder)
     EXPECT_EQ(invoke(telecide, false),
               (std::vector<std::string>{"AssumeTFF(clip1)",
                                         "Telecide(clip2, debug=true, blend=true, show=false, guide=0, back=0, nt=10, "
-                                        "gthresh=10, vthresh=50, bthresh=50, dthresh=7, chroma=true, y0=0, y1=0, post=2)"}));
+                                        "gthresh=10, vthresh=50, bthresh=50, dthresh=7, chroma=true, y0=0, y1=0, post=2, cadence=true)"}));
     EXPECT_EQ(telecide.FFramecount, 100);
     telecide.Settings.order = 0;
     telecide.Settings.post = 0;
     const auto calls = invoke(telecide, true);
     EXPECT_EQ(calls[0], "AssumeBFF(clip1)");
     EXPECT_NE(calls[1].find("debug=false"), std::string::npos);
-    EXPECT_NE(calls[1].find("post=1)"), std::string::npos);
+    EXPECT_NE(calls[1].find("post=1, cadence=true)"), std::string::npos);
 }
 
 TEST(PluginInvoke, TFMArgumentsAndOutputFile)

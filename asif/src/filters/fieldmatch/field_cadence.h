@@ -22,7 +22,8 @@ public:
 
     // k mod 5 when the ten frames around n (n - 4 .. n + 5 inside the clip)
     // show the repeats clearly, or else the windows one or two cycles before
-    // and after show the same phase and no cut lies between; else -1.
+    // and after show the same phase and no cut lies between, or else, next
+    // to a cut, a window wholly on n's side of it shows one; else -1.
     int phaseAt(int n);
     // True when no field of that window changes far more than its fields
     // change typically (a cut): the film runs on through n, and the phase
@@ -50,7 +51,17 @@ private:
     };
     const Changes& changesOf(int f);
     int windowStart(int n) const; // first frame of the two cycles around n
+    bool isCut(int64_t change, int64_t typical) const;
     int windowPhase(int n);       // the phase those two cycles show clearly, or -1
+    int phaseOfWindow(int first); // the same for the window starting at `first`, measured
+    // The window's field changes (first fields at even positions) summed over
+    // the blocks where the picture moves.
+    std::vector<int64_t> movingChanges(int first);
+    // Positions (2f first field, 2f + 1 second field of frame f) of the fields
+    // around n that change far more than the others: cuts.
+    std::vector<int> cutsNear(int n);
+    // The phase that frame n's own scene shows up to a cut beside n, or -1.
+    int phaseBesideCut(int n);
     const std::vector<int32_t>& blockSumsOf(int f);
 
     ClipPtr clip_;
@@ -58,6 +69,7 @@ private:
     BlockSumRows blockSumRows_ = bestBlockSumRows();
     std::map<int, Changes> changes_;
     std::map<int, std::vector<int32_t>> blockSums_;
+    std::map<int, int> windowPhases_; // by first frame of the window
 };
 
 } // namespace asif
