@@ -1,4 +1,8 @@
 #pragma once
+#include <cstddef>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace asif {
 
@@ -14,15 +18,35 @@ InstructionSet instructionSet();
 // keep their kernels.
 void capInstructionSet(InstructionSet highest);
 
-// The kernels of the widest level up to instructionSet() that this build has
-// (a null level is missing), or else the plain ones.
-template <typename Kernels>
-Kernels chooseKernels(const Kernels& plain, const Kernels* sse2, const Kernels* avx2)
+namespace detail {
+template <typename Kernels, size_t... I>
+void takeKernels(Kernels& chosen, Kernels faster, std::index_sequence<I...>)
 {
-    const InstructionSet level = instructionSet();
-    if (avx2 && level >= InstructionSet::AVX2) return *avx2;
-    if (sse2 && level >= InstructionSet::SSE2) return *sse2;
-    return plain;
+    auto to = chosen.members();
+    auto from = faster.members();
+    ((std::get<I>(from) ? void(std::get<I>(to) = std::get<I>(from)) : void()), ...);
+}
+} // namespace detail
+
+// The kernels of a family for `level`. A family is one kernel (a
+// function pointer) or a record of kernels that lists them in members()
+// (std::tie of its function pointers). Each kernel comes from the widest level
+// that has it (a level may be missing, null, or leave a kernel null), else from
+// the plain ones, which hold every kernel.
+template <typename Kernels>
+Kernels chooseKernels(InstructionSet level, const Kernels& plain, const Kernels* sse2, const Kernels* avx2)
+{
+    Kernels chosen = plain;
+    for (auto [faster, needs] : {std::pair{sse2, InstructionSet::SSE2}, std::pair{avx2, InstructionSet::AVX2}}) {
+        if (!faster || level < needs) continue;
+        if constexpr (std::is_pointer_v<Kernels>) {
+            if (*faster) chosen = *faster;
+        } else {
+            constexpr size_t count = std::tuple_size_v<decltype(chosen.members())>;
+            detail::takeKernels(chosen, *faster, std::make_index_sequence<count>{});
+        }
+    }
+    return chosen;
 }
 
 } // namespace asif

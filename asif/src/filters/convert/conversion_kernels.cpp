@@ -38,7 +38,7 @@ void pack422Plain(const uint8_t* y, const uint8_t* u, const uint8_t* v, int chro
 ConversionKernels conversionKernels()
 {
     static const ConversionKernels plain{verticalTapsPlain, pack422Plain, yv12ToRgb32RowPlain};
-    return chooseKernels(plain, sse2ConversionKernels(), avx2ConversionKernels());
+    return chooseKernels(instructionSet(), plain, sse2ConversionKernels(), avx2ConversionKernels());
 }
 
 } // namespace asif

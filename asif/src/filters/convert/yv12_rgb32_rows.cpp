@@ -48,12 +48,8 @@ void yv12ToRgb32RowPlain(const Yv12RowSources& row, int width, const ColorMatrix
 
 Yv12ToRgb32Row bestYv12ToRgb32Row()
 {
-    switch (instructionSet()) {
-    case InstructionSet::AVX2: return yv12ToRgb32RowAvx2;
-    case InstructionSet::SSE2: return yv12ToRgb32RowSse2;
-    case InstructionSet::Plain: break;
-    }
-    return yv12ToRgb32RowPlain;
+    const Yv12ToRgb32Row sse2 = yv12ToRgb32RowSse2, avx2 = yv12ToRgb32RowAvx2;
+    return chooseKernels<Yv12ToRgb32Row>(instructionSet(), yv12ToRgb32RowPlain, &sse2, &avx2);
 }
 
 } // namespace asif

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <tuple>
 
 namespace asif {
 
@@ -25,6 +26,8 @@ struct DifferenceKernels {
                         uint64_t* cells);
     void (*differenceRowCells)(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select,
                                int noise, bool squared, uint64_t* cells);
+
+    auto members() { return std::tie(sadRowCells, differenceRowCells); }
 };
 
 // The fastest kernels for instructionSet(); a filter takes them once, when it is built.

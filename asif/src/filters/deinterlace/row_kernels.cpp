@@ -113,7 +113,7 @@ RowKernels rowKernels()
 {
     const RowKernels plain{kernelRowPlain,  kernelRowAveragedPlain, cubicRowPlain,        averageRowPlain,
                            blendRowPlain,   motionMaskPlain,        keepStaticWherePlain, keepStaticPlain};
-    return chooseKernels(plain, sse2RowKernels(), avx2RowKernels());
+    return chooseKernels(instructionSet(), plain, sse2RowKernels(), avx2RowKernels());
 }
 
 } // namespace asif::deint

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <tuple>
 
 // Row operations shared by the deinterlacers. Rows are byte arrays of `width`
 // samples; "kept" rows belong to the field that stays, "ref" rows to the field
@@ -49,6 +50,8 @@ struct RowKernels {
     void (*keepStaticWhere)(uint8_t* dst, const uint8_t* self, const RowPair* pairs, int pairCount, int threshold,
                             int width);
     void (*keepStatic)(uint8_t* dst, const uint8_t* self, const uint8_t* mask, int width);
+
+    auto members() { return std::tie(kernelRow, kernelRowAveraged, cubicRow, averageRow, blendRow, motionMask, keepStaticWhere, keepStatic); }
 };
 
 // The fastest kernels for instructionSet(); a filter takes them once, when it is built.

@@ -25,7 +25,7 @@ void blockSumRowsPlain(const uint8_t* first, ptrdiff_t pitch, int rows, int widt
 
 BlockSumRows bestBlockSumRows()
 {
-    return chooseKernels<BlockSumRows>(blockSumRowsPlain, blockSumRowsSse2(), blockSumRowsAvx2());
+    return chooseKernels<BlockSumRows>(instructionSet(), blockSumRowsPlain, blockSumRowsSse2(), blockSumRowsAvx2());
 }
 
 } // namespace asif

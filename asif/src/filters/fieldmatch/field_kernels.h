@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <tuple>
 
 namespace asif {
 
@@ -58,6 +59,8 @@ struct FieldKernels {
                                   const uint8_t* e, const uint8_t* mask, int width, bool threeTap, int floor);
     void (*coherentCells)(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask,
                           int width, int cellBytes, uint32_t* cells);
+
+    auto members() { return std::tie(telecideSampleRow, combRow, deviationRow, coherentCells); }
 };
 
 // The fastest kernels for instructionSet(); a filter takes them once, when it is built.

@@ -61,7 +61,7 @@ RebuildKernels rebuildKernels()
 {
     const RebuildKernels plain{motionRowPlain, spikeRowPlain,     blendRowPlain, averageRowPlain,
                                cubicRowPlain,  keepUnmaskedPlain, orRowPlain};
-    return chooseKernels(plain, sse2RebuildKernels(), avx2RebuildKernels());
+    return chooseKernels(instructionSet(), plain, sse2RebuildKernels(), avx2RebuildKernels());
 }
 
 } // namespace asif

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <tuple>
 
 namespace asif {
 
@@ -38,6 +39,8 @@ struct RebuildKernels {
                      uint8_t* out, int width);
     void (*keepUnmasked)(const uint8_t* keep, const uint8_t* mask, uint8_t* out, int width);
     void (*orRow)(uint8_t* a, const uint8_t* b, int width);
+
+    auto members() { return std::tie(motionRow, spikeRow, blendRow, averageRow, cubicRow, keepUnmasked, orRow); }
 };
 
 // The fastest kernels for instructionSet(); a filter takes them once, when it is built.

@@ -22,7 +22,7 @@ void columnRowPlain(const uint8_t* const* rows, const int* weights, int taps, ui
 
 ColumnRow bestColumnRow()
 {
-    return chooseKernels<ColumnRow>(columnRowPlain, columnRowSse2(), columnRowAvx2());
+    return chooseKernels<ColumnRow>(instructionSet(), columnRowPlain, columnRowSse2(), columnRowAvx2());
 }
 
 } // namespace asif

@@ -56,7 +56,7 @@ void blockMeanRowsPlain(const uint8_t* r0, const uint8_t* r1, int width, uint8_t
 BlockMeanRows bestBlockMeanRows()
 {
     const BlockMeanRows sse2 = blockMeanRowsSse2;
-    return chooseKernels<BlockMeanRows>(blockMeanRowsPlain, &sse2, nullptr);
+    return chooseKernels<BlockMeanRows>(instructionSet(), blockMeanRowsPlain, &sse2, nullptr);
 }
 
 void blockMeansOfBytes(const uint8_t* src, int pitch, int width, int height, BlockMeanRows rows, uint8_t* dst)
