@@ -1,7 +1,9 @@
+#include "core/environment.h"
 #include "core/instruction_set.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace asif;
@@ -48,4 +50,15 @@ TEST(KernelChoice, ASingleKernelFallsBackToPlainWhereALevelHasNone)
     EXPECT_EQ(chooseKernels<Single>(InstructionSet::AVX2, plainOne, &sse2, &none)(), 1);
     EXPECT_EQ(chooseKernels<Single>(InstructionSet::AVX2, plainOne, &none, nullptr)(), 0);
     EXPECT_EQ(chooseKernels<Single>(InstructionSet::Plain, plainOne, &sse2, nullptr)(), 0);
+}
+
+TEST(KernelChoice, TheCapBelongsToEachEnvironment)
+{
+    Environment capped, other;
+    capped.capInstructionSet(InstructionSet::Plain);
+    EXPECT_EQ(capped.instructionSet(), InstructionSet::Plain);
+    EXPECT_EQ(other.instructionSet(), machineInstructionSet());
+    other.capInstructionSet(InstructionSet::SSE2);
+    EXPECT_EQ(other.instructionSet(), std::min(machineInstructionSet(), InstructionSet::SSE2));
+    EXPECT_EQ(capped.instructionSet(), InstructionSet::Plain);
 }

@@ -9,14 +9,10 @@ namespace asif {
 // The vector instructions pixel kernels may use, from the plain reference code up.
 enum class InstructionSet { Plain = 0, SSE2 = 1, AVX2 = 2 };
 
-// The best set this processor runs (and the build holds), lowered to the cap.
-// Filters read it once, when they are built, to choose their kernels.
-InstructionSet instructionSet();
-
-// Tests only: keeps kernels at or below `highest`, so that every level can be
-// compared with the plain reference on one machine. Filters built earlier
-// keep their kernels.
-void capInstructionSet(InstructionSet highest);
+// The best set this processor runs (and the build holds). An environment may
+// cap it for the filters it builds (Environment::instructionSet()); filters
+// choose their kernels once, when they are built.
+InstructionSet machineInstructionSet();
 
 namespace detail {
 template <typename Kernels, size_t... I>

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/instruction_set.h"
 #include "filters/convert/yv12_rgb32_rows.h"
 
 #include <cstdint>
@@ -33,8 +34,8 @@ struct ConversionKernels {
     auto members() { return std::tie(verticalTaps, pack422, rgb32Row); }
 };
 
-// The fastest kernels for instructionSet(); a filter takes them once, when it is built.
-ConversionKernels conversionKernels();
+// The fastest kernels for `level`; a filter takes them once, when it is built.
+ConversionKernels conversionKernels(InstructionSet level);
 
 // The kernels of each vector instruction set, each in its own file; null when
 // this build has none.

@@ -32,10 +32,10 @@ void differenceRowCellsPlain(const uint8_t* a, const uint8_t* b, int width, int 
     }
 }
 
-DifferenceKernels differenceKernels()
+DifferenceKernels differenceKernels(InstructionSet level)
 {
     const DifferenceKernels plain{sadRowCellsPlain, differenceRowCellsPlain};
-    return chooseKernels(instructionSet(), plain, sse2DifferenceKernels(), avx2DifferenceKernels());
+    return chooseKernels(level, plain, sse2DifferenceKernels(), avx2DifferenceKernels());
 }
 
 } // namespace asif

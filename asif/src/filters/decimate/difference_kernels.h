@@ -1,4 +1,5 @@
 #pragma once
+#include "core/instruction_set.h"
 #include <cstdint>
 #include <tuple>
 
@@ -30,8 +31,8 @@ struct DifferenceKernels {
     auto members() { return std::tie(sadRowCells, differenceRowCells); }
 };
 
-// The fastest kernels for instructionSet(); a filter takes them once, when it is built.
-DifferenceKernels differenceKernels();
+// The fastest kernels for `level`; a filter takes them once, when it is built.
+DifferenceKernels differenceKernels(InstructionSet level);
 // The SSE2 and AVX2 ones, each in its own file; null when this build has none.
 const DifferenceKernels* sse2DifferenceKernels();
 const DifferenceKernels* avx2DifferenceKernels();

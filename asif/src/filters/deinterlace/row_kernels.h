@@ -1,4 +1,5 @@
 #pragma once
+#include "core/instruction_set.h"
 #include <cstdint>
 #include <tuple>
 
@@ -54,8 +55,8 @@ struct RowKernels {
     auto members() { return std::tie(kernelRow, kernelRowAveraged, cubicRow, averageRow, blendRow, motionMask, keepStaticWhere, keepStatic); }
 };
 
-// The fastest kernels for instructionSet(); a filter takes them once, when it is built.
-RowKernels rowKernels();
+// The fastest kernels for `level`; a filter takes them once, when it is built.
+RowKernels rowKernels(InstructionSet level);
 
 // The kernels of each vector instruction set, each in its own file; null when
 // this build has none.

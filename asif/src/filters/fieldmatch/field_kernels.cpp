@@ -76,10 +76,10 @@ void coherentCellsPlain(const uint8_t* above, const uint8_t* mid, const uint8_t*
     for (int x = 0; x < width; ++x) cells[x / cellBytes] += uint32_t(mid[x] & above[x] & below[x] & mask[x]);
 }
 
-FieldKernels fieldKernels()
+FieldKernels fieldKernels(InstructionSet level)
 {
     const FieldKernels plain{telecideSampleRowPlain, combRowPlain, deviationRowPlain, coherentCellsPlain};
-    return chooseKernels(instructionSet(), plain, sse2FieldKernels(), avx2FieldKernels());
+    return chooseKernels(level, plain, sse2FieldKernels(), avx2FieldKernels());
 }
 
 } // namespace asif

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/instruction_set.h"
 #include <cstdint>
 #include <tuple>
 
@@ -63,7 +64,7 @@ struct FieldKernels {
     auto members() { return std::tie(telecideSampleRow, combRow, deviationRow, coherentCells); }
 };
 
-// The fastest kernels for instructionSet(); a filter takes them once, when it is built.
-FieldKernels fieldKernels();
+// The fastest kernels for `level`; a filter takes them once, when it is built.
+FieldKernels fieldKernels(InstructionSet level);
 
 } // namespace asif

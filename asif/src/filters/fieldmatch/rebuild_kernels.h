@@ -1,4 +1,5 @@
 #pragma once
+#include "core/instruction_set.h"
 #include <cstdint>
 #include <tuple>
 
@@ -43,8 +44,8 @@ struct RebuildKernels {
     auto members() { return std::tie(motionRow, spikeRow, blendRow, averageRow, cubicRow, keepUnmasked, orRow); }
 };
 
-// The fastest kernels for instructionSet(); a filter takes them once, when it is built.
-RebuildKernels rebuildKernels();
+// The fastest kernels for `level`; a filter takes them once, when it is built.
+RebuildKernels rebuildKernels(InstructionSet level);
 
 // The kernels of each vector instruction set, each in its own file; null when
 // this build has none.
