@@ -12,8 +12,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup-deps
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_TESTS=OFF > /dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --preset release > /dev/null
+cmake --build --preset release -j "$(nproc)"
 cli="$PWD/$build/bin/velto-cli"
 editor="$PWD/$build/bin/velto"
 

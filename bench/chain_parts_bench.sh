@@ -4,11 +4,13 @@
 # cached), with the commands taking turns. A chain that costs more than its
 # parts computes or decodes something again (the goal is at most 1.2x).
 #   bench/chain_parts_bench.sh [build-dir] [minutes] [rounds]
-# Build dir: a Release build (default build/release).
+# Build dir: a Release build (default: the preset release's, build/release).
 # CHAIN_BENCH_CLIP=FILE keeps the video (made when missing) for later runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
+source bench/build_folder.sh
+build=$(build_folder release "${1:-}")
+cmake --build "$build" --target velto-cli > /dev/null
 minutes=${2:-1}
 rounds=${3:-3}
 cli=$build/bin/velto-cli

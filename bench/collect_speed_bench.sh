@@ -4,9 +4,9 @@
 # and ffmpeg's own field matching and decimation, measured in one run with
 # the commands taking turns. The video's index is made before the timed runs.
 #   bench/collect_speed_bench.sh [build-dir] [minutes] [rounds] [reference-build-dir]
-# Build dir: a Release build (default build/release). With a reference build
-# (say, of the main branch), its collections take their turns beside this
-# build's, and their times are compared.
+# Build dir: a Release build (default: the preset release's, build/release).
+# With a reference build (say, of the main branch), its collections take their
+# turns beside this build's, and their times are compared.
 # Reported per command: the best wall time and the least CPU time (user +
 # system) of the rounds, and each collection's speed as a share of the
 # decoding speed (decode time / collect time) and of ffmpeg's chain, by wall
@@ -16,7 +16,9 @@
 # COLLECT_BENCH_CLIP=FILE keeps the video (made when missing) for later runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
+source bench/build_folder.sh
+build=$(build_folder release "${1:-}")
+cmake --build "$build" --target velto-cli > /dev/null
 minutes=${2:-5}
 rounds=${3:-3}
 reference=${4:-}

@@ -3,10 +3,12 @@
 # through FFMS2 directly and with `ffmpeg -f null`, plus random-access latency.
 #
 # usage: bench/decode_bench.sh [build-dir] [seconds of video]
-# The build dir must be configured with -DVELTO_BENCH=ON; the clip is made once
+# The build dir must be configured with -DVELTO_BENCH=ON (default: the preset
+# bench's, build/bench); the clip is made once
 # with ffmpeg inside it.
 set -euo pipefail
-build=${1:-build/dev}
+source "$(dirname "$0")/build_folder.sh"
+build=$(build_folder bench "${1:-}")
 seconds=${2:-60}
 cmake --build "$build" --target decode_bench >/dev/null
 dir="$build/bench-data"

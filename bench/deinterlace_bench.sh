@@ -2,10 +2,12 @@
 # Deinterlacer throughput at 720x480 on a full clip, beside ffmpeg's yadif and
 # bwdif on the same raw file, in one run. Usage:
 #   bench/deinterlace_bench.sh [build-dir] [frames]
-# The build dir must be configured with -DVELTO_BENCH=ON.
+# The build dir must be configured with -DVELTO_BENCH=ON (default: the preset
+# bench's, build/bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/dev}
+source bench/build_folder.sh
+build=$(build_folder bench "${1:-}")
 frames=${2:-300}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

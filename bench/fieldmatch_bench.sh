@@ -13,7 +13,9 @@
 # latter with the collector's TFM arguments (micout=2, mode=0, field=0, ...).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/bench}
+source "$(dirname "$0")/build_folder.sh"
+build=$(build_folder bench "${1:-}")
+[ -n "${1:-}" ] || cmake --build "$build" --target fieldmatch_bench > /dev/null
 clip=${2:-}
 tool=$build/bin/fieldmatch_bench
 [ -x "$tool" ] || { echo "missing $tool (build the fieldmatch_bench target)" >&2; exit 1; }

@@ -10,7 +10,8 @@
 # kept there for the next run (default: a temporary directory).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/dev}
+source bench/build_folder.sh
+build=$(build_folder release "${1:-}")
 frames=${2:-8991}
 videos=${3:-4}
 data=${4:-}

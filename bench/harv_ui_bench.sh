@@ -5,10 +5,12 @@
 #   2. a run started from the main window against `velto-cli collect` on the
 #      same jobs (two at once), and whether both write the same projects.
 # Usage: bench/harv_ui_bench.sh [build-dir] [frames] [videos]
-# The build dir must be configured with -DVELTO_BENCH=ON.
+# The build dir must be configured with -DVELTO_BENCH=ON (default: the preset
+# bench's, build/bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
+source bench/build_folder.sh
+build=$(build_folder bench "${1:-}")
 frames=${2:-600}
 videos=${3:-4}
 plugins=TFM,TDecimate

@@ -4,9 +4,11 @@
 # scene. Needs xvfb-run.
 #
 # usage: bench/timeline_shots.sh [build-dir] [outdir]
-# The build dir must be configured with -DVELTO_BENCH=ON.
+# The build dir must be configured with -DVELTO_BENCH=ON (default: the preset
+# bench's, build/bench).
 set -euo pipefail
-build=$(cd "${1:-build/dev}" && pwd)
+source "$(dirname "$0")/build_folder.sh"
+build=$(cd "$(build_folder bench "${1:-}")" && pwd)
 out=$(mkdir -p "${2:-$build/timeline-shots}" && cd "${2:-$build/timeline-shots}" && pwd)
 cmake --build "$build" --target timeline_shots velto-cli >/dev/null
 clip="$out/film.mkv"

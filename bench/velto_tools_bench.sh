@@ -3,9 +3,11 @@
 # telecined 720x480 clip spliced 8,192 times by a script, cut to 200,000 frames.
 #
 # usage: bench/velto_tools_bench.sh [build-dir] [repeat]
-# The build dir must be configured with -DVELTO_BENCH=ON; the clip is made once inside it.
+# The build dir must be configured with -DVELTO_BENCH=ON (default: the preset
+# bench's, build/bench); the clip is made once inside it.
 set -euo pipefail
-build=${1:-build/release}
+source "$(dirname "$0")/build_folder.sh"
+build=$(build_folder bench "${1:-}")
 repeat=${2:-50}
 cmake --build "$build" --target bench_velto_tools >/dev/null
 dir="$(cd "$build" && pwd)/bench-data"

@@ -4,9 +4,11 @@
 #
 # usage: bench/velto_ui_bench.sh [build-dir] [minutes]
 # Then the same clip through the engine chain alone, per frame (bench_velto_ui_chain).
-# The build dir must be configured with -DVELTO_BENCH=ON; clips are made once inside it.
+# The build dir must be configured with -DVELTO_BENCH=ON (default: the preset
+# bench's, build/bench); clips are made once inside it.
 set -euo pipefail
-build=${1:-build/dev}
+source "$(dirname "$0")/build_folder.sh"
+build=$(build_folder bench "${1:-}")
 minutes=${2:-20}
 cmake --build "$build" --target bench_velto_ui bench_velto_ui_chain >/dev/null
 dir="$(cd "$build" && pwd)/bench-data"

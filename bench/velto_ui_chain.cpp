@@ -119,7 +119,7 @@ int main(int argc, char** argv)
             double best = 1e300;
             for (int i = 0; i < 50; ++i) {
                 const auto t = Clock::now();
-                ConversionKernels rows = conversionKernels();
+                ConversionKernels rows = conversionKernels(machineInstructionSet());
                 rows.rgb32Row = kernel;
                 convertYV12ToRGB(*yv12, *out, true, matrix, rows);
                 best = std::min(best, msSince(t));

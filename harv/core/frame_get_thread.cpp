@@ -1,4 +1,6 @@
 #include "harv/core/frame_get_thread.h"
+
+#include "common/thread_sanitizer.h"
 #include "harv/core/harv_text.h"
 
 #include <algorithm>
@@ -55,6 +57,13 @@ TFrameGetThread::~TFrameGetThread()
 
 void TFrameGetThread::Start() { start(qtPriority(FPriority)); }
 
+bool TFrameGetThread::wait(QDeadlineTimer deadline)
+{
+    const bool finished = QThread::wait(deadline);
+    if (finished) vshared::TakeOver(this);
+    return finished;
+}
+
 void TFrameGetThread::Terminate() { FCancelled = true; }
 
 void TFrameGetThread::SetPriority(int priority)
@@ -84,4 +93,5 @@ void TFrameGetThread::run()
         if (FError.empty()) FError = e.what();
     }
     if (FOnTerminate) FOnTerminate();
+    vshared::HandOver(this);
 }

@@ -49,6 +49,9 @@ public:
     ~TFrameGetThread() override; // cancels and waits
 
     void Start();
+    // QThread::wait(), with the end of the work marked for ThreadSanitizer
+    // (Qt's own synchronisation is hidden from it).
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     // Asks the worker to stop before the next frame.
     void Terminate();
     bool Cancelled() const { return FCancelled; }

@@ -1,14 +1,16 @@
+#include "core/row_bands.h"
 #include "core/thread_pool.h"
-#include "filters/convert/parallel_rows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -155,22 +157,28 @@ TEST(ThreadPool, NestedBatchesOfManyJobsFinishOnASmallPool)
     for (int j = 0; j < kJobs; ++j) EXPECT_EQ(sums[size_t(j)], kFrames * (rowSum * (1 + 2 + 3) + 3)) << "job " << j;
 }
 
-TEST(ParallelRows, BandsCoverEveryRowOnceOnStepBoundaries)
+TEST(RowBands, BandsCoverEveryRowOnceOnStepBoundariesAndHoldTheLeastRows)
 {
     struct Case {
         int rows;
-        long long pixels;
-        int step;
+        long long size;
+        RowBanding banding;
     };
-    for (Case c : {Case{480, 720 * 480, 4}, Case{240, 360 * 240, 2}, Case{7, 1 << 20, 1}, Case{3, 1 << 20, 4},
-                   Case{480, 100, 1}}) {
+    for (Case c : {Case{480, 720 * 480, {.step = 4}}, Case{240, 360 * 240, {.step = 2}}, Case{7, 1 << 20, {}},
+                   Case{3, 1 << 20, {.step = 4}}, Case{480, 100, {}}, Case{480, 1 << 20, {.minRows = 8}},
+                   Case{20, 1 << 20, {.minRows = 8}}, Case{12, 1 << 20, {.minRows = 8}}}) {
         std::vector<std::atomic<int>> covered(static_cast<size_t>(c.rows));
         std::atomic<bool> misaligned = false;
-        forEachRowBand(c.rows, c.pixels, c.step, [&](int begin, int end) {
-            if (begin % c.step != 0) misaligned = true;
+        std::atomic<bool> thin = false;
+        forEachRowBand(c.rows, c.size, c.banding, [&](int begin, int end) {
+            if (begin % c.banding.step != 0) misaligned = true;
+            if (end - begin < std::min(c.banding.minRows, c.rows)) thin = true;
             for (int r = begin; r < end; ++r) ++covered[size_t(r)];
         });
-        EXPECT_FALSE(misaligned) << c.rows << " rows, step " << c.step;
-        for (int r = 0; r < c.rows; ++r) EXPECT_EQ(covered[size_t(r)], 1) << c.rows << " rows, row " << r;
+        const std::string name = std::to_string(c.rows) + " rows, step " + std::to_string(c.banding.step) +
+                                 ", at least " + std::to_string(c.banding.minRows);
+        EXPECT_FALSE(misaligned) << name;
+        EXPECT_FALSE(thin) << name;
+        for (int r = 0; r < c.rows; ++r) EXPECT_EQ(covered[size_t(r)], 1) << name << ", row " << r;
     }
 }

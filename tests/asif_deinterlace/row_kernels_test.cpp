@@ -36,8 +36,8 @@ std::vector<Row> randomRows(int count, int width, unsigned seed)
 
 TEST(DeinterlaceRowKernels, FastVersionsMatchThePlainOnes)
 {
-    forEveryInstructionSet([] {
-        const RowKernels k = rowKernels();
+    forEveryInstructionSet([](InstructionSet level) {
+        const RowKernels k = rowKernels(level);
         for (int width : {1, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 720, 723}) {
             const auto r = randomRows(14, width, unsigned(width) * 13 + 1);
             const uint8_t* kept[4] = {r[0].data(), r[1].data(), r[2].data(), r[3].data()};

@@ -233,7 +233,7 @@ TEST(SCXvid, GrainIsNoSceneCutWhileRealCutsStay)
 TEST(SCXvid, BlockMeanKernelsMatchThePlainMeans)
 {
     std::mt19937 rng(7);
-    forEveryInstructionSet([&] {
+    forEveryInstructionSet([&](InstructionSet level) {
         for (int width : {1, 2, 15, 16, 17, 34, 720})
             for (int height : {1, 2, 5}) {
                 SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
@@ -242,7 +242,7 @@ TEST(SCXvid, BlockMeanKernelsMatchThePlainMeans)
                 for (uint8_t& v : src) v = uint8_t(rng());
                 std::vector<uint8_t> expected(size_t(width) * height), got(expected.size());
                 blockMeans(src.data(), pitch, width, height, 1, expected.data());
-                blockMeansOfBytes(src.data(), pitch, width, height, bestBlockMeanRows(), got.data());
+                blockMeansOfBytes(src.data(), pitch, width, height, bestBlockMeanRows(level), got.data());
                 EXPECT_EQ(got, expected);
             }
     });

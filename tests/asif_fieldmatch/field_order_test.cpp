@@ -27,13 +27,13 @@ TEST(FieldOrder, GuessedFromTelecinedFrames)
             std::string raw = telecinedFixture(source, order, kFrames, kWidth, kHeight);
             ClipPtr lossless = unknownOrder(raw);
             ASSERT_FALSE(fieldOrderKnown(lossless->vi()));
-            EXPECT_EQ(guessTopFieldFirst(*lossless), std::string(order) == "t") << source << " " << order;
+            EXPECT_EQ(guessTopFieldFirst(*lossless, machineInstructionSet()), std::string(order) == "t") << source << " " << order;
             ClipPtr mpeg2 = unknownOrder(mpeg2Fixture(raw, order, kWidth, kHeight));
-            EXPECT_EQ(guessTopFieldFirst(*mpeg2), std::string(order) == "t") << source << " " << order << " mpeg2";
+            EXPECT_EQ(guessTopFieldFirst(*mpeg2, machineInstructionSet()), std::string(order) == "t") << source << " " << order << " mpeg2";
         }
     // A still picture gives no evidence.
     ClipPtr still = unknownOrder(progressiveFixture("smptebars", 8, kWidth, kHeight));
-    EXPECT_TRUE(guessTopFieldFirst(*still));
+    EXPECT_TRUE(guessTopFieldFirst(*still, machineInstructionSet()));
 }
 
 TEST(FieldOrder, MatchersWithoutAnOrderGiveBackTheFilm)

@@ -32,8 +32,8 @@ std::vector<std::vector<uint8_t>> randomRows(int count, int width, unsigned seed
 
 TEST(FieldKernels, FastVersionsMatchThePlainOnes)
 {
-    forEveryInstructionSet([] {
-        const FieldKernels k = fieldKernels();
+    forEveryInstructionSet([](InstructionSet level) {
+        const FieldKernels k = fieldKernels(level);
         for (int width : {1, 15, 16, 33, 47, 64, 720, 723}) {
             auto r = randomRows(5, width, unsigned(width));
             auto mask = randomMask(width, 7);
@@ -80,8 +80,8 @@ TEST(FieldKernels, FastVersionsMatchThePlainOnes)
 
 TEST(DifferenceKernels, FastSadMatchesThePlainOne)
 {
-    forEveryInstructionSet([] {
-        const DifferenceKernels k = differenceKernels();
+    forEveryInstructionSet([](InstructionSet level) {
+        const DifferenceKernels k = differenceKernels(level);
         for (int width : {8, 17, 48, 56, 64, 80, 360, 720, 1440, 1443}) {
             auto r = randomRows(2, width, unsigned(width) + 3);
             for (int cell : {1, 8, 16, 24, 32, 64})
@@ -137,8 +137,8 @@ TEST(RebuildKernels, PlainOnesMatchTheirFormulas)
 
 TEST(RebuildKernels, FastVersionsMatchThePlainOnes)
 {
-    forEveryInstructionSet([] {
-        const RebuildKernels k = rebuildKernels();
+    forEveryInstructionSet([](InstructionSet level) {
+        const RebuildKernels k = rebuildKernels(level);
         // Widths around the 16- and 32-byte steps; rows sized exactly, so over-reads show.
         for (int width : {1, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 720, 723}) {
             auto r = randomRows(5, width, unsigned(width) * 11);
@@ -174,8 +174,8 @@ TEST(RebuildKernels, FastVersionsMatchThePlainOnes)
 
 TEST(BlockSumKernels, FastVersionsMatchThePlainOnes)
 {
-    forEveryInstructionSet([] {
-        const BlockSumRows fast = bestBlockSumRows();
+    forEveryInstructionSet([](InstructionSet level) {
+        const BlockSumRows fast = bestBlockSumRows(level);
         // Widths around the 8-, 16- and 32-byte steps; the last row ends the buffer, so over-reads show.
         for (int width : {1, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 40, 63, 64, 65, 720, 723})
             for (int step : {1, 2})

@@ -27,7 +27,7 @@ std::vector<Kernel> kernels()
     __builtin_cpu_init();
     return {{"sse2", yv12ToRgb32RowSse2, bool(__builtin_cpu_supports("sse2"))},
             {"avx2", yv12ToRgb32RowAvx2, bool(__builtin_cpu_supports("avx2"))},
-            {"best", bestYv12ToRgb32Row(), true}};
+            {"best", bestYv12ToRgb32Row(machineInstructionSet()), true}};
 }
 
 // Mostly random samples, with runs of the extremes so that every clamp is reached.
@@ -102,8 +102,8 @@ TEST(Yv12ToRgb32Rows, Rgb32AgreesWithRgb24)
 TEST(ConversionKernels, FastVersionsMatchThePlainOnes)
 {
     std::mt19937 random(3);
-    testing_support::forEveryInstructionSet([&] {
-        const ConversionKernels k = conversionKernels();
+    testing_support::forEveryInstructionSet([&](InstructionSet level) {
+        const ConversionKernels k = conversionKernels(level);
         for (int count : {1, 7, 15, 16, 17, 31, 32, 33, 47, 64, 65, 360, 363}) {
             std::vector<std::vector<uint8_t>> rows;
             for (int t = 0; t < 4; ++t) rows.push_back(samples(random, count));

@@ -221,8 +221,8 @@ TEST(ResizeKernels, FastColumnRowsMatchThePlainOne)
             for (int& v : w) v = int(rng() % (2 * limit + 1)) - limit;
             weightSets.push_back(w);
         }
-    testing_support::forEveryInstructionSet([&] {
-        const ColumnRow kernel = bestColumnRow();
+    testing_support::forEveryInstructionSet([&](InstructionSet level) {
+        const ColumnRow kernel = bestColumnRow(level);
         for (int width : {1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 720, 723})
             for (const std::vector<int>& w : weightSets) {
                 const int taps = int(w.size());

@@ -11,19 +11,14 @@
 
 namespace testing_support {
 
-// Calls check() once per instruction level, from the widest down, with the
-// kernels capped to it (filters and tables made inside take that level);
-// the cap is lifted afterwards, also when a check fails.
+// Calls check(level) once per instruction level, from the widest down (the
+// kernels chosen for a level stay at or below it).
 template <typename Check>
 void forEveryInstructionSet(Check&& check)
 {
-    struct Uncap {
-        ~Uncap() { asif::capInstructionSet(asif::InstructionSet::AVX2); }
-    } uncap;
     for (asif::InstructionSet level : {asif::InstructionSet::AVX2, asif::InstructionSet::SSE2, asif::InstructionSet::Plain}) {
-        asif::capInstructionSet(level);
         SCOPED_TRACE("instruction set " + std::to_string(int(level)));
-        check();
+        check(level);
     }
 }
 

@@ -138,16 +138,19 @@ TextEntries decimationSplice(const Project& project)
         if (!piece.empty()) pieces.push_back(piece);
     };
     if (!project.NoDecimateExists(0, 0)) add(trimPiece("DClip.", 0, m(ranges.front().first) - 1));
-    std::optional<int32_t> pending;
+    // Ranges that run on into the next one join it in one piece from the first one's start.
+    bool pending = false;
+    int32_t pendingStart = 0;
     for (size_t i = 0; i < ranges.size(); ++i) {
         const auto [start, end] = ranges[i];
         const int64_t after = int64_t(end) + 1;
         if (after <= INT32_MAX && project.NoDecimateExists(int32_t(after), int32_t(after))) {
-            if (!pending) pending = start;
+            if (!pending) pendingStart = start;
+            pending = true;
             continue;
         }
-        add(trimPiece("", pending.value_or(start), end));
-        pending.reset();
+        add(trimPiece("", pending ? pendingStart : start, end));
+        pending = false;
         if (i + 1 == ranges.size()) {
             // Frames after the last range, unless decimation drops all of them
             // (a lone frame of a partial cycle), when the decimated clip holds

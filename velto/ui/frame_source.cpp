@@ -9,6 +9,15 @@
 namespace velto {
 
 namespace {
+// Qt's event queue hands each delivery to the window's thread under locks of
+// its own, which ThreadSanitizer cannot see. This lock, held while the event
+// is made and taken before it is read, shows it the same order.
+std::mutex& deliveryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 constexpr int ReadAheadFrames = 4;
 constexpr size_t KeptFrames = 12;
 // Pictures composed into buffers that are used again once the window let go
@@ -139,8 +148,14 @@ QImage FrameSource::compose(const VideoInfo& info, IAsifVideoFrame& top, IAsifVi
 
 void FrameSource::deliver(const QImage& image, FieldPick pick, const QString& error)
 {
+    std::lock_guard made(deliveryLock());
     QMetaObject::invokeMethod(
-        this, [this, image, pick, error] { emit frameReady(image, pick, error); }, Qt::QueuedConnection);
+        this,
+        [this, image, pick, error] {
+            { std::lock_guard seen(deliveryLock()); }
+            emit frameReady(image, pick, error);
+        },
+        Qt::QueuedConnection);
 }
 
 void FrameSource::run()

@@ -75,6 +75,13 @@ AsifEnvironment* NewAsifScriptEnvironment(AsifLibrary* library)
 
 void DeleteAsifScriptEnvironment(AsifEnvironment* env) { delete env; }
 
+void asif_set_debug_sink(AsifDebugSink sink, void* context) { asif::setProcessDebugSink(sink, context); }
+
+void asif_debug_output(const char* line)
+{
+    if (line) asif::processDebugOutput(line);
+}
+
 void asif_set_environment_debug_sink(AsifEnvironment* env, AsifDebugSink sink, void* context)
 {
     if (env) env->env.setDebugSink(sink, context);

@@ -9,6 +9,8 @@
 
 namespace asif {
 
+// The process-wide sink (null: none).
+void setProcessDebugSink(AsifDebugSink sink, void* context);
 // Emits one line on the process-wide sink (discarded when there is none).
 void processDebugOutput(const std::string& line);
 

@@ -1,5 +1,4 @@
 #include "core/environment.h"
-#include "capi/handles.h"
 #include "core/error.h"
 #include "core/file_reading.h"
 #include "core/files_read.h"
@@ -7,12 +6,8 @@
 #include "script/interpreter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <dlfcn.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace asif {
 
@@ -188,95 +183,6 @@ Value Environment::importFile(const std::string& path)
     return runScript(*this, text, path);
 }
 
-namespace {
-
-Value fromStruct(const AVSValueStruct& v)
-{
-    switch (v.AVSType) {
-    case ASIF_TYPE_CLIP: return v.ClipVal ? Value(v.ClipVal->clip) : Value();
-    case ASIF_TYPE_BOOL: return Value(v.BoolVal != 0);
-    case ASIF_TYPE_INT: return Value(int(v.IntVal));
-    case ASIF_TYPE_FLOAT: return Value(v.FloatVal);
-    case ASIF_TYPE_STRING: return v.StringVal ? Value(std::string(v.StringVal)) : Value();
-    default: return Value();
-    }
-}
-
-struct PluginFunction {
-    AsifPluginFunction fn;
-    void* userData;
-};
-
-int32_t addPluginFunction(void* context, const char* name, const char* params, AsifPluginFunction fn, void* userData)
-{
-    if (!name || !params || !fn) return 0;
-    auto* env = static_cast<Environment*>(context);
-    PluginFunction pf{fn, userData};
-    try {
-        env->addPluginFunction(name, params, [pf, fname = std::string(name)](const Args& args, Environment&) {
-            std::vector<AVSValueStruct> in(args.size());
-            std::vector<AsifClip> clips(args.size());
-            std::vector<std::string> strings(args.size());
-            for (size_t i = 0; i < args.size(); ++i) {
-                AVSValueStruct& s = in[i];
-                s = AVSValueStruct{};
-                const Value& v = args[i];
-                if (v.isClip()) {
-                    clips[i].clip = v.asClip();
-                    s.AVSType = ASIF_TYPE_CLIP;
-                    s.ClipVal = &clips[i];
-                } else if (v.isBool()) {
-                    s.AVSType = ASIF_TYPE_BOOL;
-                    s.BoolVal = v.asBool();
-                } else if (v.isInt()) {
-                    s.AVSType = ASIF_TYPE_INT;
-                    s.IntVal = v.asInt();
-                } else if (v.isFloat()) {
-                    s.AVSType = ASIF_TYPE_FLOAT;
-                    s.FloatVal = v.asFloat();
-                } else if (v.isString()) {
-                    strings[i] = v.asString();
-                    s.AVSType = ASIF_TYPE_STRING;
-                    s.StringVal = strings[i].c_str();
-                }
-            }
-            AVSValueStruct out{};
-            pf.fn(&out, in.data(), int32_t(in.size()), pf.userData);
-            if (out.Errors) throw AsifError(out.StringVal ? out.StringVal : (fname + ": failed"));
-            Value result = fromStruct(out);
-            if (out.AVSType == ASIF_TYPE_CLIP) delete out.ClipVal; // the plugin handed it over
-            return result;
-        });
-    } catch (const std::exception&) {
-        return 0; // malformed parameter string
-    }
-    return 1;
-}
-
-} // namespace
-
-void Environment::loadPlugin(const std::string& path)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) throw AsifError("LoadPlugin: unable to load \"" + path + "\"");
-    noteFileRead(path);
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto init = handle ? reinterpret_cast<AsifPluginInit>(dlsym(handle, "asif_plugin_init")) : nullptr;
-    if (!init) {
-        // Not one of ours (for instance a Windows plugin named in a classic
-        // loading prologue): its functions are built in.
-        if (handle) dlclose(handle);
-        debugOutput()("LoadPlugin: \"" + path + "\" is not an asif plugin; its functions are built in");
-        return;
-    }
-    AsifPluginHost host{ASIF_PLUGIN_HOST_VERSION, this, &asif::addPluginFunction};
-    if (!init(&host)) {
-        dlclose(handle);
-        throw AsifError("LoadPlugin: unable to load \"" + path + "\"");
-    }
-    pluginHandles_.push_back(handle);
-}
-
 const Value* Environment::findVariable(std::string_view name) const
 {
     std::string key = toLower(name);
@@ -296,44 +202,4 @@ const char* Environment::saveString(std::string s)
     return savedStrings_.back().c_str();
 }
 
-namespace {
-std::atomic<AsifDebugSink> debugSink{nullptr};
-std::atomic<void*> debugContext{nullptr};
-} // namespace
-
-void processDebugOutput(const std::string& line)
-{
-    AsifDebugSink sink = debugSink.load();
-    if (sink) sink(line.c_str(), debugContext.load());
-}
-
-void DebugChannel::setSink(AsifDebugSink sink, void* context)
-{
-    std::lock_guard lock(lock_);
-    sink_ = sink;
-    context_ = context;
-}
-
-void DebugChannel::emit(const std::string& line)
-{
-    std::unique_lock lock(lock_);
-    if (!sink_) {
-        lock.unlock();
-        processDebugOutput(line);
-        return;
-    }
-    sink_(line.c_str(), context_);
-}
-
 } // namespace asif
-
-extern "C" void asif_set_debug_sink(AsifDebugSink sink, void* context)
-{
-    asif::debugContext.store(context);
-    asif::debugSink.store(sink);
-}
-
-extern "C" void asif_debug_output(const char* line)
-{
-    if (line) asif::processDebugOutput(line);
-}

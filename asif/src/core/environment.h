@@ -2,8 +2,10 @@
 #include "core/debug_output.h"
 #include "core/frame_cache.h"
 #include "core/function_table.h"
+#include "core/instruction_set.h"
 #include "core/value.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -66,6 +68,12 @@ public:
     DebugOutput debugOutput() const { return DebugOutput(debugChannel_); }
     void setDebugSink(AsifDebugSink sink, void* context) { debugChannel_->setSink(sink, context); }
 
+    // The vector instructions the kernels of filters built here may use: the
+    // machine's, lowered to the cap. Tests cap it to compare every level with
+    // the plain kernels on one machine; filters built earlier keep theirs.
+    InstructionSet instructionSet() const { return std::min(machineInstructionSet(), instructionCap_); }
+    void capInstructionSet(InstructionSet highest) { instructionCap_ = highest; }
+
     // Frames kept for the clips built here, under one memory budget.
     const std::shared_ptr<FrameCache>& frameCache() const { return frameCache_; }
 
@@ -81,6 +89,7 @@ private:
     std::vector<void*> pluginHandles_;
     std::shared_ptr<DebugChannel> debugChannel_ = std::make_shared<DebugChannel>();
     std::shared_ptr<FrameCache> frameCache_ = std::make_shared<FrameCache>();
+    InstructionSet instructionCap_ = InstructionSet::AVX2;
 };
 
 // The table of every built-in function (filled once).

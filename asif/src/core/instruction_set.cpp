@@ -1,13 +1,8 @@
 #include "core/instruction_set.h"
 
-#include <algorithm>
-#include <atomic>
-
 namespace asif {
 
 namespace {
-std::atomic<InstructionSet> cap{InstructionSet::AVX2};
-
 InstructionSet detected()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -21,12 +16,10 @@ InstructionSet detected()
 }
 } // namespace
 
-InstructionSet instructionSet()
+InstructionSet machineInstructionSet()
 {
     static const InstructionSet machine = detected();
-    return std::min(machine, cap.load(std::memory_order_relaxed));
+    return machine;
 }
-
-void capInstructionSet(InstructionSet highest) { cap = highest; }
 
 } // namespace asif

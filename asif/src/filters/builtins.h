@@ -27,6 +27,7 @@ Value buildFilter(const Args& a, Environment& env, const OptionTable<Settings>& 
 {
     Settings s = bindOptions(a, table, std::move(start));
     s.debugOutput = env.debugOutput();
+    if constexpr (requires { s.instructionSet; }) s.instructionSet = env.instructionSet();
     return Value(ClipPtr(std::make_shared<Filter>(a.clip(0), s)));
 }
 

@@ -35,10 +35,10 @@ void pack422Plain(const uint8_t* y, const uint8_t* u, const uint8_t* v, int chro
     pack422From(y, u, v, 0, chromaWidth, out);
 }
 
-ConversionKernels conversionKernels()
+ConversionKernels conversionKernels(InstructionSet level)
 {
     static const ConversionKernels plain{verticalTapsPlain, pack422Plain, yv12ToRgb32RowPlain};
-    return chooseKernels(plain, sse2ConversionKernels(), avx2ConversionKernels());
+    return chooseKernels(level, plain, sse2ConversionKernels(), avx2ConversionKernels());
 }
 
 } // namespace asif

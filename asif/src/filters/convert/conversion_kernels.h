@@ -1,7 +1,9 @@
 #pragma once
+#include "core/instruction_set.h"
 #include "filters/convert/yv12_rgb32_rows.h"
 
 #include <cstdint>
+#include <tuple>
 
 namespace asif {
 
@@ -28,10 +30,12 @@ struct ConversionKernels {
     VerticalTapsRow verticalTaps;
     Pack422Row pack422;
     Yv12ToRgb32Row rgb32Row; // also 4:2:2 rows to RGB: both chroma rows the same, weight 8
+
+    auto members() { return std::tie(verticalTaps, pack422, rgb32Row); }
 };
 
-// The fastest kernels for instructionSet(); a filter takes them once, when it is built.
-ConversionKernels conversionKernels();
+// The fastest kernels for `level`; a filter takes them once, when it is built.
+ConversionKernels conversionKernels(InstructionSet level);
 
 // The kernels of each vector instruction set, each in its own file; null when
 // this build has none.

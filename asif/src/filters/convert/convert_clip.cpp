@@ -10,8 +10,8 @@ namespace {
 
 class ConvertedClip : public FilterClip {
 public:
-    ConvertedClip(ClipPtr child, int32_t pixelType, const ColorMatrix& matrix, bool interlaced)
-        : FilterClip(std::move(child)), matrix_(matrix), interlaced_(interlaced)
+    ConvertedClip(ClipPtr child, int32_t pixelType, const ColorMatrix& matrix, bool interlaced, InstructionSet level)
+        : FilterClip(std::move(child)), matrix_(matrix), interlaced_(interlaced), kernels_(conversionKernels(level))
     {
         vi_.pixel_type = pixelType;
         pool_ = FramePool::create(vi_);
@@ -40,7 +40,7 @@ protected:
 private:
     ColorMatrix matrix_;
     bool interlaced_;
-    ConversionKernels kernels_ = conversionKernels();
+    ConversionKernels kernels_;
     std::shared_ptr<FramePool> pool_; // every output row is written
 };
 
@@ -57,7 +57,7 @@ bool samePixelType(const VideoInfo& vi, int32_t pixelType)
 } // namespace
 
 ClipPtr convertClip(const std::string& function, ClipPtr clip, int32_t pixelType, const std::string& matrix,
-                    bool interlaced)
+                    bool interlaced, InstructionSet level)
 {
     const VideoInfo& vi = clip->vi();
     if (!hasVideo(vi)) throw AsifError(function + ": the clip has no video");
@@ -73,7 +73,7 @@ ClipPtr convertClip(const std::string& function, ClipPtr clip, int32_t pixelType
     const bool yv12Involved = isYV12(vi) || pixelType == CS_YV12;
     if (interlaced && yv12Involved && (vi.height % 4) != 0)
         throw AsifError(function + ": interlaced YV12 needs a height divisible by 4");
-    return std::make_shared<ConvertedClip>(std::move(clip), pixelType, m, interlaced && yv12Involved);
+    return std::make_shared<ConvertedClip>(std::move(clip), pixelType, m, interlaced && yv12Involved, level);
 }
 
 } // namespace asif

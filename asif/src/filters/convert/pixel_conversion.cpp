@@ -3,7 +3,7 @@
 
 #include "filters/convert/pixel_conversion.h"
 #include "filters/convert/chroma_siting.h"
-#include "filters/convert/parallel_rows.h"
+#include "core/row_bands.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,7 +67,7 @@ long long pixelsOf(const Frame& f) { return (long long)f.width() * f.height(); }
 void convertYV12ToYUY2(const Frame& src, Frame& dst, bool interlaced, const ConversionKernels& k)
 {
     const int width = src.width(), height = src.height(), chromaWidth = width / 2, chromaRows = src.height(PLANAR_U);
-    forEachRowBand(height, pixelsOf(src), 4, [&](int begin, int end) {
+    forEachRowBand(height, pixelsOf(src), {.step = 4}, [&](int begin, int end) {
         std::vector<uint8_t> u(static_cast<size_t>(chromaWidth)), v(static_cast<size_t>(chromaWidth));
         for (int row = begin; row < end; ++row) {
             VerticalTaps taps = upsampleTaps(row, chromaRows, interlaced);
@@ -82,7 +82,7 @@ void convertYV12ToYUY2(const Frame& src, Frame& dst, bool interlaced, const Conv
 void convertYUY2ToYV12(const Frame& src, Frame& dst, bool interlaced, const ConversionKernels& k)
 {
     const int width = src.width(), height = src.height(), chromaWidth = width / 2;
-    forEachRowBand(height / 2, pixelsOf(src), 2, [&](int begin, int end) {
+    forEachRowBand(height / 2, pixelsOf(src), {.step = 2}, [&](int begin, int end) {
         for (int c = begin; c < end; ++c) {
             VerticalTaps taps = downsampleTaps(c, height, interlaced);
             applyVerticalTaps(taps, src.read() + 1, src.pitch(), 4, chromaWidth,
@@ -103,7 +103,7 @@ void convertYV12ToRGB(const Frame& src, Frame& dst, bool interlaced, const Color
     const int width = src.width(), height = src.height(), chromaWidth = width / 2, chromaRows = src.height(PLANAR_U);
     const int bpp = rgbBytes(dst);
     if (bpp == 4) {
-        forEachRowBand(height, pixelsOf(src), 4, [&](int begin, int end) {
+        forEachRowBand(height, pixelsOf(src), {.step = 4}, [&](int begin, int end) {
             const uint8_t* u = src.read(PLANAR_U);
             const uint8_t* v = src.read(PLANAR_V);
             const ptrdiff_t uPitch = src.pitch(PLANAR_U), vPitch = src.pitch(PLANAR_V);
@@ -118,7 +118,7 @@ void convertYV12ToRGB(const Frame& src, Frame& dst, bool interlaced, const Color
         });
         return;
     }
-    forEachRowBand(height, pixelsOf(src), 4, [&](int begin, int end) {
+    forEachRowBand(height, pixelsOf(src), {.step = 4}, [&](int begin, int end) {
         std::vector<uint8_t> u(static_cast<size_t>(chromaWidth)), v(static_cast<size_t>(chromaWidth));
         std::vector<uint8_t> pixels;
         for (int row = begin; row < end; ++row) {
@@ -135,7 +135,7 @@ void convertYUY2ToRGB(const Frame& src, Frame& dst, const ColorMatrix& m, const 
 {
     const int width = src.width(), height = src.height(), chromaWidth = width / 2;
     const int bpp = rgbBytes(dst);
-    forEachRowBand(height, pixelsOf(src), 1, [&](int begin, int end) {
+    forEachRowBand(height, pixelsOf(src), {.step = 1}, [&](int begin, int end) {
         std::vector<uint8_t> y(static_cast<size_t>(width)), u(static_cast<size_t>(chromaWidth)), v(static_cast<size_t>(chromaWidth));
         std::vector<uint8_t> pixels;
         for (int row = begin; row < end; ++row) {
@@ -156,7 +156,7 @@ void convertRGBToYUY2(const Frame& src, Frame& dst, const ColorMatrix& m, const 
 {
     const int width = src.width(), height = src.height(), chromaWidth = width / 2;
     const int bpp = rgbBytes(src);
-    forEachRowBand(height, pixelsOf(src), 1, [&](int begin, int end) {
+    forEachRowBand(height, pixelsOf(src), {.step = 1}, [&](int begin, int end) {
         std::vector<uint8_t> y(static_cast<size_t>(width)), u(static_cast<size_t>(chromaWidth)), v(static_cast<size_t>(chromaWidth));
         std::vector<int> u444, v444;
         for (int row = begin; row < end; ++row) {
@@ -173,7 +173,7 @@ void convertRGBToYV12(const Frame& src, Frame& dst, bool interlaced, const Color
     const int bpp = rgbBytes(src);
     // Luma straight into the frame, chroma at 4:2:2 first, then halved vertically.
     std::vector<uint8_t> u422(size_t(chromaWidth) * size_t(height)), v422(u422.size());
-    forEachRowBand(height, pixelsOf(src), 4, [&](int begin, int end) {
+    forEachRowBand(height, pixelsOf(src), {.step = 4}, [&](int begin, int end) {
         std::vector<int> u444, v444;
         for (int row = begin; row < end; ++row) {
             rgbRowTo422(src.read() + ptrdiff_t(height - 1 - row) * src.pitch(), bpp, width,
@@ -182,7 +182,7 @@ void convertRGBToYV12(const Frame& src, Frame& dst, bool interlaced, const Color
                         m, u444, v444);
         }
     });
-    forEachRowBand(height / 2, pixelsOf(src), 2, [&](int begin, int end) {
+    forEachRowBand(height / 2, pixelsOf(src), {.step = 2}, [&](int begin, int end) {
         for (int c = begin; c < end; ++c) {
             VerticalTaps taps = downsampleTaps(c, height, interlaced);
             applyVerticalTaps(taps, u422.data(), chromaWidth, 1, chromaWidth,

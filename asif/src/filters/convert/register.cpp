@@ -30,12 +30,12 @@ const OptionTable<S>& toYuvOptions()
 // pixelType 0: RGB24 stays RGB24, anything else becomes RGB32 (ConvertToRGB).
 void addConversion(FunctionTable& table, const char* name, int32_t pixelType, const OptionTable<S>& options)
 {
-    table.add(name, "c", optionInfos(options), [name, pixelType, &options](const Args& a, Environment&) -> Value {
+    table.add(name, "c", optionInfos(options), [name, pixelType, &options](const Args& a, Environment& env) -> Value {
         const ClipPtr& clip = a.clip(0);
         const S s = bindOptions(a, options);
         int32_t target = pixelType;
         if (target == 0) target = isRGB24(clip->vi()) ? CS_BGR24 : CS_BGR32;
-        return Value(convertClip(name, clip, target, s.matrix, s.interlaced));
+        return Value(convertClip(name, clip, target, s.matrix, s.interlaced, env.instructionSet()));
     });
 }
 

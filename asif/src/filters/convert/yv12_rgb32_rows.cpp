@@ -46,14 +46,10 @@ void yv12ToRgb32RowPlain(const Yv12RowSources& row, int width, const ColorMatrix
     yv12ToRgb32Pixels(row, 0, width, m, out);
 }
 
-Yv12ToRgb32Row bestYv12ToRgb32Row()
+Yv12ToRgb32Row bestYv12ToRgb32Row(InstructionSet level)
 {
-    switch (instructionSet()) {
-    case InstructionSet::AVX2: return yv12ToRgb32RowAvx2;
-    case InstructionSet::SSE2: return yv12ToRgb32RowSse2;
-    case InstructionSet::Plain: break;
-    }
-    return yv12ToRgb32RowPlain;
+    const Yv12ToRgb32Row sse2 = yv12ToRgb32RowSse2, avx2 = yv12ToRgb32RowAvx2;
+    return chooseKernels<Yv12ToRgb32Row>(level, yv12ToRgb32RowPlain, &sse2, &avx2);
 }
 
 } // namespace asif

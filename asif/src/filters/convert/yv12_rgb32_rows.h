@@ -1,4 +1,5 @@
 #pragma once
+#include "core/instruction_set.h"
 #include "filters/convert/color_matrix.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ void yv12ToRgb32RowPlain(const Yv12RowSources& row, int width, const ColorMatrix
 void yv12ToRgb32RowSse2(const Yv12RowSources& row, int width, const ColorMatrix& m, uint8_t* out);
 void yv12ToRgb32RowAvx2(const Yv12RowSources& row, int width, const ColorMatrix& m, uint8_t* out);
 
-// The fastest kernel for instructionSet(); a filter takes it once, when it is built.
-Yv12ToRgb32Row bestYv12ToRgb32Row();
+// The fastest kernel for `level`; a filter takes it once, when it is built.
+Yv12ToRgb32Row bestYv12ToRgb32Row(InstructionSet level);
 
 } // namespace asif

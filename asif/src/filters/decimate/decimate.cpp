@@ -13,9 +13,10 @@
 namespace asif {
 
 namespace {
-FrameDifference::Options differenceOptions(int quality)
+FrameDifference::Options differenceOptions(int quality, InstructionSet level)
 {
     FrameDifference::Options o;
+    o.instructionSet = level;
     o.cellWidth = o.cellHeight = 32;
     o.chroma = quality == 1 || quality == 3;
     o.subsample = quality < 2;
@@ -53,7 +54,7 @@ bool repeatsAField(const Frame& a, const Frame& b)
 
 Decimate::Decimate(ClipPtr child, const DecimateSettings& settings)
     : FilterClip(std::move(child)), s_(settings), inputFrames_(vi_.num_frames),
-      difference_(vi_, differenceOptions(settings.quality))
+      difference_(vi_, differenceOptions(settings.quality, settings.instructionSet))
 {
     if (!isYV12(vi_) && !isYUY2(vi_)) throw AsifError("Decimate: input must be YV12 or YUY2");
     checkRanges(decimateOptions(), s_);

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/instruction_set.h"
 #include "core/options.h"
 #include "core/thread_pool.h"
 #include "filters/decimate/frame_difference.h"
@@ -23,6 +24,7 @@ struct DecimateSettings {
     // a field of its predecessor exactly (false: the lowest metric alone).
     bool repeats = true;
     DebugOutput debugOutput; // the building environment's
+    InstructionSet instructionSet = machineInstructionSet(); // the building environment's, for the kernels
 };
 
 // Decimate's arguments (defined with its registration).

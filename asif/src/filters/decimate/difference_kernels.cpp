@@ -32,18 +32,10 @@ void differenceRowCellsPlain(const uint8_t* a, const uint8_t* b, int width, int 
     }
 }
 
-DifferenceKernels differenceKernels()
+DifferenceKernels differenceKernels(InstructionSet level)
 {
-    DifferenceKernels k{sadRowCellsPlain, differenceRowCellsPlain};
-    // Each level replaces the kernels it has; the others stay as below it.
-    auto take = [&k](const DifferenceKernels* faster) {
-        if (!faster) return;
-        if (faster->sadRowCells) k.sadRowCells = faster->sadRowCells;
-        if (faster->differenceRowCells) k.differenceRowCells = faster->differenceRowCells;
-    };
-    if (instructionSet() >= InstructionSet::SSE2) take(sse2DifferenceKernels());
-    if (instructionSet() >= InstructionSet::AVX2) take(avx2DifferenceKernels());
-    return k;
+    const DifferenceKernels plain{sadRowCellsPlain, differenceRowCellsPlain};
+    return chooseKernels(level, plain, sse2DifferenceKernels(), avx2DifferenceKernels());
 }
 
 } // namespace asif

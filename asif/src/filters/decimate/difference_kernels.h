@@ -1,5 +1,7 @@
 #pragma once
+#include "core/instruction_set.h"
 #include <cstdint>
+#include <tuple>
 
 namespace asif {
 
@@ -25,10 +27,12 @@ struct DifferenceKernels {
                         uint64_t* cells);
     void (*differenceRowCells)(const uint8_t* a, const uint8_t* b, int width, int cellBytes, ByteSelection select,
                                int noise, bool squared, uint64_t* cells);
+
+    auto members() { return std::tie(sadRowCells, differenceRowCells); }
 };
 
-// The fastest kernels for instructionSet(); a filter takes them once, when it is built.
-DifferenceKernels differenceKernels();
+// The fastest kernels for `level`; a filter takes them once, when it is built.
+DifferenceKernels differenceKernels(InstructionSet level);
 // The SSE2 and AVX2 ones, each in its own file; null when this build has none.
 const DifferenceKernels* sse2DifferenceKernels();
 const DifferenceKernels* avx2DifferenceKernels();

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/frame.h"
+#include "core/instruction_set.h"
 #include "filters/decimate/difference_kernels.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@ public:
         bool subsample = false; // only rows 0 and 1 of every 4
         int noise = 0;          // differences at or below are ignored
         bool squared = false;
+        InstructionSet instructionSet = machineInstructionSet();
     };
     FrameDifference(const VideoInfo& vi, const Options& options);
 
@@ -40,7 +42,7 @@ private:
         bool luma;
     };
     Options o_;
-    DifferenceKernels kernels_ = differenceKernels();
+    DifferenceKernels kernels_ = differenceKernels(o_.instructionSet);
     int columns_ = 0, rows_ = 0;
     double cellMaximum_ = 1;
     std::vector<Pass> passes_;

@@ -38,6 +38,7 @@ FrameDifference::Options differenceOptions(const TDecimateSettings& s)
     o.chroma = s.chroma;
     o.noise = s.nt;
     o.squared = s.ssd;
+    o.instructionSet = s.instructionSet;
     return o;
 }
 

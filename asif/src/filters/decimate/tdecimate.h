@@ -1,6 +1,7 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/instruction_set.h"
 #include "core/options.h"
 #include "core/thread_pool.h"
 #include "filters/decimate/frame_difference.h"
@@ -23,6 +24,7 @@ struct TDecimateSettings {
     int blocky = 32;
     bool debug = false;
     DebugOutput debugOutput; // the building environment's
+    InstructionSet instructionSet = machineInstructionSet(); // the building environment's, for the kernels
     bool display = false;
     bool chroma = true;
     bool ssd = false;

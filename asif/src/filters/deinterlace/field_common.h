@@ -1,7 +1,7 @@
 #pragma once
 #include "core/clip.h"
 #include "core/frame.h"
-#include "core/thread_pool.h"
+#include "core/row_bands.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -47,23 +47,8 @@ void copyField(const Frame& src, Frame& dst, bool top);
 // Keeps the hint of `src` (Decomb or TFM) on `dst`.
 void carryHint(const Frame& src, Frame& dst);
 
-// Runs work(first, last) over rows [0, count), split in bands over the
-// engine's thread pool when the job is big enough to pay for it.
-template <typename Work>
-void forRowBands(int count, int64_t bytesPerRow, Work&& work)
-{
-    constexpr int64_t kMinBytesPerBand = 32 * 1024;
-    ThreadPool& pool = ThreadPool::shared();
-    const int bands = count < 16 ? 1
-                                 : int(std::min<int64_t>({pool.parallelism(), count / 8,
-                                                          count * bytesPerRow / kMinBytesPerBand}));
-    if (bands < 2) {
-        work(0, count);
-        return;
-    }
-    auto edge = [&](int b) { return int(int64_t(count) * b / bands); };
-    pool.run(bands, [&](int b) { work(edge(b), edge(b + 1)); });
-}
+// Bands of rows of a field or a frame are at least this high.
+constexpr int kMinRowsPerBand = 8;
 
 // Number of rows of the rebuilt field in a plane of `height` rows.
 inline int rebuiltRowCount(int height, bool keepTop) { return keepTop ? height / 2 : (height + 1) / 2; }
@@ -78,7 +63,7 @@ void forEachRebuiltRow(const Frame& frame, bool keepTop, Rebuild&& rebuild)
     auto pass = [&](int planeBegin, int planeEnd) {
         int rows = rebuiltRowCount(frame.height(Frame::planeCode(planeBegin)), keepTop);
         int64_t bytes = int64_t(frame.rowSize(Frame::planeCode(planeBegin))) * (planeEnd - planeBegin);
-        forRowBands(rows, bytes, [&](int first, int last) {
+        forEachRowBand(rows, rows * bytes, {.minRows = kMinRowsPerBand}, [&](int first, int last) {
             for (int plane = planeBegin; plane < planeEnd; ++plane)
                 for (int i = first; i < last; ++i) rebuild(plane, firstRow + 2 * i);
         });

@@ -112,7 +112,7 @@ FramePtr FieldDeinterlaceClip::frame(int n)
             MutablePlaneRows d = writableRows(*out, i);
             const int w = s.width;
             const uint8_t paint = i == 0 ? 235 : 128;
-            forRowBands(s.height, w, [&](int first, int last) {
+            forEachRowBand(s.height, int64_t(s.height) * w, {.minRows = kMinRowsPerBand}, [&](int first, int last) {
                 for (int y = first; y < last; ++y) {
                     const uint8_t* c = s.data + ptrdiff_t(y) * s.pitch;
                     uint8_t* o = d.row(y);

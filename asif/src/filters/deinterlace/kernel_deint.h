@@ -1,6 +1,7 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/instruction_set.h"
 #include "core/options.h"
 #include "filters/deinterlace/row_kernels.h"
 
@@ -25,6 +26,7 @@ struct KernelDeintOptions {
     bool linked = false; // chroma follows the luma motion mask
     bool debug = false;
     DebugOutput debugOutput; // the building environment's
+    InstructionSet instructionSet = machineInstructionSet(); // the building environment's, for the kernels
 };
 
 // The arguments of KernelDeint or LeakKernelDeint (defined with their registration).
@@ -39,7 +41,7 @@ protected:
 
 private:
     KernelDeintOptions opt_;
-    RowKernels rows_ = rowKernels();
+    RowKernels rows_ = rowKernels(opt_.instructionSet);
 };
 
 } // namespace asif::deint

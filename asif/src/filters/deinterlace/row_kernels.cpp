@@ -109,11 +109,11 @@ void paintMask(uint8_t* dst, const uint8_t* self, const uint8_t* mask, int width
     for (int x = 0; x < width; ++x) dst[x] = mask[x] ? (interleaved && (x & 1) ? uint8_t(128) : paint) : self[x];
 }
 
-RowKernels rowKernels()
+RowKernels rowKernels(InstructionSet level)
 {
     const RowKernels plain{kernelRowPlain,  kernelRowAveragedPlain, cubicRowPlain,        averageRowPlain,
                            blendRowPlain,   motionMaskPlain,        keepStaticWherePlain, keepStaticPlain};
-    return chooseKernels(plain, sse2RowKernels(), avx2RowKernels());
+    return chooseKernels(level, plain, sse2RowKernels(), avx2RowKernels());
 }
 
 } // namespace asif::deint

@@ -1,5 +1,7 @@
 #pragma once
+#include "core/instruction_set.h"
 #include <cstdint>
+#include <tuple>
 
 // Row operations shared by the deinterlacers. Rows are byte arrays of `width`
 // samples; "kept" rows belong to the field that stays, "ref" rows to the field
@@ -49,10 +51,12 @@ struct RowKernels {
     void (*keepStaticWhere)(uint8_t* dst, const uint8_t* self, const RowPair* pairs, int pairCount, int threshold,
                             int width);
     void (*keepStatic)(uint8_t* dst, const uint8_t* self, const uint8_t* mask, int width);
+
+    auto members() { return std::tie(kernelRow, kernelRowAveraged, cubicRow, averageRow, blendRow, motionMask, keepStaticWhere, keepStatic); }
 };
 
-// The fastest kernels for instructionSet(); a filter takes them once, when it is built.
-RowKernels rowKernels();
+// The fastest kernels for `level`; a filter takes them once, when it is built.
+RowKernels rowKernels(InstructionSet level);
 
 // The kernels of each vector instruction set, each in its own file; null when
 // this build has none.

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/instruction_set.h"
 #include "core/options.h"
 #include "filters/deinterlace/row_kernels.h"
 
@@ -33,6 +34,7 @@ struct TDeintOptions {
     int map = 0; // non-zero paints the motion mask
     bool debug = false;
     DebugOutput debugOutput; // the building environment's
+    InstructionSet instructionSet = machineInstructionSet(); // the building environment's, for the kernels
 };
 
 // TDeint's arguments (defined with its registration).
@@ -50,7 +52,7 @@ private:
     FramePtr deinterlace(int n, bool keepTop, bool tff);
 
     TDeintOptions opt_;
-    RowKernels rows_ = rowKernels();
+    RowKernels rows_ = rowKernels(opt_.instructionSet);
     ClipPtr source_; // clip2 or the input
 };
 

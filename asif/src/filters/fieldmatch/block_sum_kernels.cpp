@@ -23,9 +23,9 @@ void blockSumRowsPlain(const uint8_t* first, ptrdiff_t pitch, int rows, int widt
     blockSumColumns(first, pitch, rows, 0, width, step, sums);
 }
 
-BlockSumRows bestBlockSumRows()
+BlockSumRows bestBlockSumRows(InstructionSet level)
 {
-    return chooseKernels<BlockSumRows>(blockSumRowsPlain, blockSumRowsSse2(), blockSumRowsAvx2());
+    return chooseKernels<BlockSumRows>(level, blockSumRowsPlain, blockSumRowsSse2(), blockSumRowsAvx2());
 }
 
 } // namespace asif

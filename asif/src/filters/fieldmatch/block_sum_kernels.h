@@ -1,4 +1,5 @@
 #pragma once
+#include "core/instruction_set.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -18,7 +19,7 @@ void blockSumRowsPlain(const uint8_t* first, ptrdiff_t pitch, int rows, int widt
 const BlockSumRows* blockSumRowsSse2();
 const BlockSumRows* blockSumRowsAvx2();
 
-// The fastest kernel for instructionSet(); taken once, when a filter is built.
-BlockSumRows bestBlockSumRows();
+// The fastest kernel for `level`; taken once, when a filter is built.
+BlockSumRows bestBlockSumRows(InstructionSet level);
 
 } // namespace asif

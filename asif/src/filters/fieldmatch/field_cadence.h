@@ -18,7 +18,10 @@ namespace asif {
 // coding noise on it average out.
 class FieldCadence {
 public:
-    FieldCadence(ClipPtr clip, bool tff) : clip_(std::move(clip)), tff_(tff) {}
+    FieldCadence(ClipPtr clip, bool tff, InstructionSet level)
+        : clip_(std::move(clip)), tff_(tff), blockSumRows_(bestBlockSumRows(level))
+    {
+    }
 
     // k mod 5 when the ten frames around n (n - 4 .. n + 5 inside the clip)
     // show the repeats clearly, or else the windows one or two cycles before
@@ -66,7 +69,7 @@ private:
 
     ClipPtr clip_;
     bool tff_;
-    BlockSumRows blockSumRows_ = bestBlockSumRows();
+    BlockSumRows blockSumRows_;
     std::map<int, Changes> changes_;
     std::map<int, std::vector<int32_t>> blockSums_;
     std::map<int, int> windowPhases_; // by first frame of the window

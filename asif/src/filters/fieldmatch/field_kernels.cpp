@@ -76,21 +76,10 @@ void coherentCellsPlain(const uint8_t* above, const uint8_t* mid, const uint8_t*
     for (int x = 0; x < width; ++x) cells[x / cellBytes] += uint32_t(mid[x] & above[x] & below[x] & mask[x]);
 }
 
-FieldKernels fieldKernels()
+FieldKernels fieldKernels(InstructionSet level)
 {
-    FieldKernels k{telecideSampleRowPlain, combRowPlain, deviationRowPlain, coherentCellsPlain};
-    // Each level replaces the kernels it has; the others stay as below it.
-    auto take = [&k](const FieldKernels* faster) {
-        if (!faster) return;
-        if (faster->telecideSampleRow) k.telecideSampleRow = faster->telecideSampleRow;
-        if (faster->combRow) k.combRow = faster->combRow;
-        if (faster->deviationRow) k.deviationRow = faster->deviationRow;
-        if (faster->coherentCells) k.coherentCells = faster->coherentCells;
-    };
-    const InstructionSet level = instructionSet();
-    if (level >= InstructionSet::SSE2) take(sse2FieldKernels());
-    if (level >= InstructionSet::AVX2) take(avx2FieldKernels());
-    return k;
+    const FieldKernels plain{telecideSampleRowPlain, combRowPlain, deviationRowPlain, coherentCellsPlain};
+    return chooseKernels(level, plain, sse2FieldKernels(), avx2FieldKernels());
 }
 
 } // namespace asif

@@ -1,5 +1,7 @@
 #pragma once
+#include "core/instruction_set.h"
 #include <cstdint>
+#include <tuple>
 
 namespace asif {
 
@@ -58,9 +60,11 @@ struct FieldKernels {
                                   const uint8_t* e, const uint8_t* mask, int width, bool threeTap, int floor);
     void (*coherentCells)(const uint8_t* above, const uint8_t* mid, const uint8_t* below, const uint8_t* mask,
                           int width, int cellBytes, uint32_t* cells);
+
+    auto members() { return std::tie(telecideSampleRow, combRow, deviationRow, coherentCells); }
 };
 
-// The fastest kernels for instructionSet(); a filter takes them once, when it is built.
-FieldKernels fieldKernels();
+// The fastest kernels for `level`; a filter takes them once, when it is built.
+FieldKernels fieldKernels(InstructionSet level);
 
 } // namespace asif

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/clip.h"
+#include "core/instruction_set.h"
 
 namespace asif {
 
@@ -11,6 +12,6 @@ bool fieldOrderKnown(const VideoInfo& vi);
 // telecined film woven in the wrong order leaves two frames of every five
 // without a clean weave, so the order whose best weaves fit better wins.
 // Without evidence (still pictures, too few frames) top field first.
-bool guessTopFieldFirst(Clip& clip);
+bool guessTopFieldFirst(Clip& clip, InstructionSet level);
 
 } // namespace asif

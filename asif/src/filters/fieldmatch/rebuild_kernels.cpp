@@ -57,11 +57,11 @@ void orRowPlain(uint8_t* a, const uint8_t* b, int width)
     for (int x = 0; x < width; ++x) a[x] |= b[x];
 }
 
-RebuildKernels rebuildKernels()
+RebuildKernels rebuildKernels(InstructionSet level)
 {
     const RebuildKernels plain{motionRowPlain, spikeRowPlain,     blendRowPlain, averageRowPlain,
                                cubicRowPlain,  keepUnmaskedPlain, orRowPlain};
-    return chooseKernels(plain, sse2RebuildKernels(), avx2RebuildKernels());
+    return chooseKernels(level, plain, sse2RebuildKernels(), avx2RebuildKernels());
 }
 
 } // namespace asif

@@ -1,5 +1,7 @@
 #pragma once
+#include "core/instruction_set.h"
 #include <cstdint>
+#include <tuple>
 
 namespace asif {
 
@@ -38,10 +40,12 @@ struct RebuildKernels {
                      uint8_t* out, int width);
     void (*keepUnmasked)(const uint8_t* keep, const uint8_t* mask, uint8_t* out, int width);
     void (*orRow)(uint8_t* a, const uint8_t* b, int width);
+
+    auto members() { return std::tie(motionRow, spikeRow, blendRow, averageRow, cubicRow, keepUnmasked, orRow); }
 };
 
-// The fastest kernels for instructionSet(); a filter takes them once, when it is built.
-RebuildKernels rebuildKernels();
+// The fastest kernels for `level`; a filter takes them once, when it is built.
+RebuildKernels rebuildKernels(InstructionSet level);
 
 // The kernels of each vector instruction set, each in its own file; null when
 // this build has none.

@@ -96,6 +96,7 @@ Value makeTfm(const Args& a, Environment& env)
 {
     TfmSettings s = bindOptions(a, tfmOptions());
     s.debugOutput = env.debugOutput();
+    s.instructionSet = env.instructionSet();
     // Only the DGIndex project's presence is checked; field order comes from the clip.
     std::error_code ec;
     if (!s.d2v.empty() && !std::filesystem::is_regular_file(s.d2v, ec))

@@ -30,9 +30,9 @@ Telecide::Telecide(ClipPtr child, const TelecideSettings& settings) : FilterClip
     if ((vi_.width & 1) || (vi_.height & 1)) throw AsifError("Telecide: width and height must be even");
     if (s_.y0 < 0 || s_.y1 < 0 || s_.y0 > s_.y1) throw AsifError("Telecide: bad y0/y1 values");
     checkRanges(telecideOptions(), s_);
-    tff_ = fieldOrderKnown(child_->vi()) ? child_->getParity(0) : guessTopFieldFirst(*child_);
+    tff_ = fieldOrderKnown(child_->vi()) ? child_->getParity(0) : guessTopFieldFirst(*child_, s_.instructionSet);
     cycle_ = cycleOfGuide(s_.guide);
-    if (s_.cadence) cadence_.emplace(child_, tff_);
+    if (s_.cadence) cadence_.emplace(child_, tff_, s_.instructionSet);
     if (!s_.ovr.empty()) overrides_ = MatchOverrides::load(s_.ovr, vi_.num_frames, kMatchLetters, "vb", "Telecide");
 
     planes_ = planeLayouts(vi_, s_.chroma);

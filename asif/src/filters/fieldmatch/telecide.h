@@ -1,6 +1,7 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/instruction_set.h"
 #include "core/options.h"
 #include "core/thread_pool.h"
 #include "filters/fieldmatch/field_cadence.h"
@@ -38,6 +39,7 @@ struct TelecideSettings {
     // it calls for (grain, nearly still film); off: the metrics as measured.
     bool cadence = false;
     DebugOutput debugOutput; // the building environment's
+    InstructionSet instructionSet = machineInstructionSet(); // the building environment's, for the kernels
 };
 
 // Telecide's arguments (defined with its registration).
@@ -99,8 +101,8 @@ private:
     MatchOverrides overrides_;
     std::optional<FieldCadence> cadence_;
     std::vector<PlaneLayout> planes_;
-    FieldKernels kernels_ = fieldKernels();
-    RebuildKernels rebuild_ = rebuildKernels();
+    FieldKernels kernels_ = fieldKernels(s_.instructionSet);
+    RebuildKernels rebuild_ = rebuildKernels(s_.instructionSet);
     std::vector<std::vector<uint8_t>> masks_; // sampled columns per plane
     std::vector<uint8_t> yuy2LumaMask_;       // YUY2 rows that skip chroma
     std::vector<Slot> slots_;

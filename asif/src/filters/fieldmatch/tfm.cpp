@@ -43,6 +43,7 @@ WeaveTester::Options testerOptions(const TfmSettings& s)
     o.y0 = s.y0;
     o.y1 = s.y1;
     o.slow = s.slow;
+    o.instructionSet = s.instructionSet;
     return o;
 }
 
@@ -76,10 +77,10 @@ std::vector<TFM::Match> TFM::modeMatches() const
 TFM::TFM(ClipPtr child, const TfmSettings& settings)
     : FilterClip(std::move(child)), s_(checked(settings, child_->vi())), tester_(vi_, testerOptions(s_))
 {
-    if (s_.order == -1) tff_ = fieldOrderKnown(child_->vi()) ? child_->getParity(0) : guessTopFieldFirst(*child_);
+    if (s_.order == -1) tff_ = fieldOrderKnown(child_->vi()) ? child_->getParity(0) : guessTopFieldFirst(*child_, s_.instructionSet);
     else tff_ = s_.order == 1;
     keptTop_ = s_.field == -1 ? tff_ : s_.field == 1;
-    if (s_.cadence) cadence_.emplace(child_, tff_);
+    if (s_.cadence) cadence_.emplace(child_, tff_, s_.instructionSet);
     if (!s_.ovr.empty()) overrides_ = MatchOverrides::load(s_.ovr, vi_.num_frames, kLetters, "", "TFM");
     if (!s_.input.empty()) readInputFile();
     if (!s_.output.empty() && !canCreateFile(s_.output)) throw AsifError("TFM: can't create output file " + s_.output);

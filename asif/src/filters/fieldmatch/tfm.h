@@ -1,12 +1,13 @@
 #pragma once
 #include "core/clip.h"
 #include "core/debug_output.h"
+#include "core/instruction_set.h"
 #include "core/options.h"
 #include "core/thread_pool.h"
 #include "filters/fieldmatch/field_cadence.h"
-#include "filters/fieldmatch/weave_tester.h"
 #include "filters/fieldmatch/match_overrides.h"
 #include "filters/fieldmatch/rebuild_kernels.h"
+#include "filters/fieldmatch/weave_tester.h"
 
 #include <array>
 #include <map>
@@ -26,6 +27,7 @@ struct TfmSettings {
     std::string output;
     bool debug = false;
     DebugOutput debugOutput; // the building environment's
+    InstructionSet instructionSet = machineInstructionSet(); // the building environment's, for the kernels
     bool display = false;
     int slow = 1;
     bool mChroma = true;
@@ -128,7 +130,7 @@ private:
     std::map<WeaveKey, WeaveTester::Result> weaves_;
     std::map<int, Record> records_;
     bool outputDirty_ = false;
-    RebuildKernels rebuild_ = rebuildKernels();
+    RebuildKernels rebuild_ = rebuildKernels(s_.instructionSet);
     TaskBatch workers_;
 };
 

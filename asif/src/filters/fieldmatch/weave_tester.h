@@ -1,5 +1,6 @@
 #pragma once
 #include "core/frame.h"
+#include "core/instruction_set.h"
 #include "filters/fieldmatch/field_kernels.h"
 #include "filters/fieldmatch/weave.h"
 
@@ -27,6 +28,7 @@ public:
         int blocky = 16;
         int y0 = 0, y1 = 0;      // rows left out of the fit measure (inclusive, equal = none)
         int slow = 1;            // 0: every other column, 2: five-row fit
+        InstructionSet instructionSet = machineInstructionSet();
     };
     struct Result {
         int mic = 0;
@@ -60,7 +62,7 @@ private:
         std::vector<uint8_t> matchMask; // 0xFF for columns in the fit measure
     };
     Options o_;
-    FieldKernels kernels_ = fieldKernels();
+    FieldKernels kernels_ = fieldKernels(o_.instructionSet);
     int cols_ = 0, rows_ = 0;
     int cellWidth_ = 8, cellHeight_ = 8;
     std::vector<PlaneJob> jobs_;

@@ -20,9 +20,9 @@ void columnRowPlain(const uint8_t* const* rows, const int* weights, int taps, ui
     columnSamples(rows, weights, taps, out, 0, width);
 }
 
-ColumnRow bestColumnRow()
+ColumnRow bestColumnRow(InstructionSet level)
 {
-    return chooseKernels<ColumnRow>(columnRowPlain, columnRowSse2(), columnRowAvx2());
+    return chooseKernels<ColumnRow>(level, columnRowPlain, columnRowSse2(), columnRowAvx2());
 }
 
 } // namespace asif

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/instruction_set.h"
 #include <cstdint>
 
 namespace asif {
@@ -17,7 +18,7 @@ void columnRowPlain(const uint8_t* const* rows, const int* weights, int taps, ui
 const ColumnRow* columnRowSse2();
 const ColumnRow* columnRowAvx2();
 
-// The fastest kernel for instructionSet(); a filter takes it once, when it is built.
-ColumnRow bestColumnRow();
+// The fastest kernel for `level`; a filter takes it once, when it is built.
+ColumnRow bestColumnRow(InstructionSet level);
 
 } // namespace asif

@@ -33,9 +33,9 @@ using KernelOf = ResamplingKernel (*)(const S&);
 void addResizer(FunctionTable& table, const char* name, OptionTable<S> options, KernelOf kernel)
 {
     auto infos = optionInfos(options);
-    table.add(name, "cii", std::move(infos), [name, options = std::move(options), kernel](const Args& a, Environment&) {
+    table.add(name, "cii", std::move(infos), [name, options = std::move(options), kernel](const Args& a, Environment& env) {
         const S s = bindOptions(a, options);
-        return Value(resizeClip(name, a.clip(0), a.intAt(1, 0), a.intAt(2, 0), kernel(s), s));
+        return Value(resizeClip(name, a.clip(0), a.intAt(1, 0), a.intAt(2, 0), kernel(s), s, env.instructionSet()));
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma GCC optimize("O3") // hot loops: let the compiler vectorise them
 
 #include "filters/resize/resample_passes.h"
-#include "filters/convert/parallel_rows.h"
+#include "core/row_bands.h"
 
 #include <vector>
 
@@ -21,7 +21,7 @@ void resampleRows(const ResamplingProgram& program, const uint8_t* src, ptrdiff_
                   ptrdiff_t dstPitch, int rows, SampleLayout layout)
 {
     const int taps = program.taps, outSize = program.outSize, step = layout.step;
-    forEachRowBand(rows, (long long)rows * outSize * taps / 4, 1, [&](int begin, int end) {
+    forEachRowBand(rows, (long long)rows * outSize * taps / 4, {.step = 1}, [&](int begin, int end) {
         for (int r = begin; r < end; ++r) {
             const uint8_t* in = src + r * srcPitch + layout.offset;
             uint8_t* out = dst + r * dstPitch + layout.offset;
@@ -45,7 +45,7 @@ void resampleColumns(ColumnRow kernel, const ResamplingProgram& program, const u
 {
     const int taps = program.taps, outRows = program.outSize;
     auto srcRow = [&](int pictureRow) { return src + ptrdiff_t(bottomUp ? srcRows - 1 - pictureRow : pictureRow) * srcPitch; };
-    forEachRowBand(outRows, (long long)outRows * rowBytes * taps / 4, 1, [&](int begin, int end) {
+    forEachRowBand(outRows, (long long)outRows * rowBytes * taps / 4, {.step = 1}, [&](int begin, int end) {
         std::vector<const uint8_t*> rows(static_cast<size_t>(taps));
         for (int i = begin; i < end; ++i) {
             const int first = program.start[size_t(i)];

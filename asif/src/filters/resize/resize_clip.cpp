@@ -15,8 +15,9 @@ struct Pass {
 
 class ResizedClip : public FilterClip {
 public:
-    ResizedClip(ClipPtr child, int width, int height, Pass horizontal, Pass vertical)
-        : FilterClip(std::move(child)), horizontal_(std::move(horizontal)), vertical_(std::move(vertical))
+    ResizedClip(ClipPtr child, int width, int height, Pass horizontal, Pass vertical, InstructionSet level)
+        : FilterClip(std::move(child)), horizontal_(std::move(horizontal)), vertical_(std::move(vertical)),
+          columnRow_(bestColumnRow(level))
     {
         vi_.width = width;
         vi_.height = height;
@@ -73,7 +74,7 @@ private:
     }
 
     Pass horizontal_, vertical_;
-    ColumnRow columnRow_ = bestColumnRow();
+    ColumnRow columnRow_;
 };
 
 Pass makePass(const ResamplingKernel& kernel, int srcSize, double start, double size, int outSize, bool subsampled)
@@ -89,7 +90,7 @@ Pass makePass(const ResamplingKernel& kernel, int srcSize, double start, double 
 } // namespace
 
 ClipPtr resizeClip(const std::string& function, ClipPtr clip, int width, int height, const ResamplingKernel& kernel,
-                   const SourceArea& area)
+                   const SourceArea& area, InstructionSet level)
 {
     const VideoInfo& vi = clip->vi();
     if (!hasVideo(vi)) throw AsifError(function + ": the clip has no video");
@@ -108,7 +109,8 @@ ClipPtr resizeClip(const std::string& function, ClipPtr clip, int width, int hei
     Pass horizontal = makePass(kernel, vi.width, area.left, cropWidth, width, isYV12(vi) || isYUY2(vi));
     Pass vertical = makePass(kernel, vi.height, area.top, cropHeight, height, isYV12(vi));
     if (!horizontal.active && !vertical.active) return clip;
-    return std::make_shared<ResizedClip>(std::move(clip), width, height, std::move(horizontal), std::move(vertical));
+    return std::make_shared<ResizedClip>(std::move(clip), width, height, std::move(horizontal), std::move(vertical),
+                                         level);
 }
 
 } // namespace asif

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/clip.h"
+#include "core/instruction_set.h"
 #include "filters/resize/resampling_kernel.h"
 
 #include <optional>
@@ -15,8 +16,8 @@ struct SourceArea {
 
 // The clip scaled to width x height with separate horizontal and vertical passes
 // (a pass that neither scales nor crops is skipped). `function` names the caller
-// in error messages.
+// in error messages; `level` caps the kernels.
 ClipPtr resizeClip(const std::string& function, ClipPtr clip, int width, int height, const ResamplingKernel& kernel,
-                   const SourceArea& area);
+                   const SourceArea& area, InstructionSet level);
 
 } // namespace asif

@@ -53,10 +53,10 @@ void blockMeanRowsPlain(const uint8_t* r0, const uint8_t* r1, int width, uint8_t
     blockMeanColumns(r0, r1, 0, width, o0, o1);
 }
 
-BlockMeanRows bestBlockMeanRows()
+BlockMeanRows bestBlockMeanRows(InstructionSet level)
 {
     const BlockMeanRows sse2 = blockMeanRowsSse2;
-    return chooseKernels<BlockMeanRows>(blockMeanRowsPlain, &sse2, nullptr);
+    return chooseKernels<BlockMeanRows>(level, blockMeanRowsPlain, &sse2, nullptr);
 }
 
 void blockMeansOfBytes(const uint8_t* src, int pitch, int width, int height, BlockMeanRows rows, uint8_t* dst)

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/instruction_set.h"
 #include <cstdint>
 
 namespace asif {
@@ -23,8 +24,8 @@ void blockMeanColumns(const uint8_t* r0, const uint8_t* r1, int from, int width,
 void blockMeanRowsPlain(const uint8_t* r0, const uint8_t* r1, int width, uint8_t* o0, uint8_t* o1);
 void blockMeanRowsSse2(const uint8_t* r0, const uint8_t* r1, int width, uint8_t* o0, uint8_t* o1);
 
-// The fastest kernel for instructionSet(); a filter takes it once, when it is built.
-BlockMeanRows bestBlockMeanRows();
+// The fastest kernel for `level`; a filter takes it once, when it is built.
+BlockMeanRows bestBlockMeanRows(InstructionSet level);
 
 // A plane of 1-byte pixels through `rows`; the same bytes as blockMeans(..., 1, ...).
 void blockMeansOfBytes(const uint8_t* src, int pitch, int width, int height, BlockMeanRows rows, uint8_t* dst);

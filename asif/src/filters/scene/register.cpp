@@ -21,9 +21,9 @@ const OptionTable<SCXvidArgs>& scxvidOptions()
 
 void registerSceneFunctions(FunctionTable& table)
 {
-    table.add("SCXvid", "c", optionInfos(scxvidOptions()), [](const Args& a, Environment&) -> Value {
+    table.add("SCXvid", "c", optionInfos(scxvidOptions()), [](const Args& a, Environment& env) -> Value {
         const SCXvidArgs args = bindOptions(a, scxvidOptions());
-        return Value(ClipPtr(std::make_shared<SCXvidClip>(a.clip(0), args.log, args.smooth)));
+        return Value(ClipPtr(std::make_shared<SCXvidClip>(a.clip(0), args.log, env.instructionSet(), args.smooth)));
     });
 }
 

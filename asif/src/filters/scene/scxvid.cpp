@@ -49,8 +49,8 @@ constexpr size_t kQueueDepth = 8;
 
 } // namespace
 
-SCXvidClip::SCXvidClip(ClipPtr child, std::string logPath, bool smooth)
-    : FilterClip(std::move(child)), logPath_(std::move(logPath)), smooth_(smooth)
+SCXvidClip::SCXvidClip(ClipPtr child, std::string logPath, InstructionSet level, bool smooth)
+    : FilterClip(std::move(child)), logPath_(std::move(logPath)), smooth_(smooth), meanRows_(bestBlockMeanRows(level))
 {
     if (!hasVideo(vi_) || !(isYV12(vi_) || isYUY2(vi_) || isRGB32(vi_) || isRGB24(vi_)))
         throw AsifError("SCXvid: YV12, YUY2, RGB32 or RGB24 data only");

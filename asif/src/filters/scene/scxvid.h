@@ -31,7 +31,7 @@ namespace asif {
 // new scene.
 class SCXvidClip : public FilterClip {
 public:
-    SCXvidClip(ClipPtr child, std::string logPath, bool smooth = true);
+    SCXvidClip(ClipPtr child, std::string logPath, InstructionSet level, bool smooth = true);
     ~SCXvidClip() override;
     SCXvidClip(const SCXvidClip&) = delete;
     SCXvidClip& operator=(const SCXvidClip&) = delete;
@@ -74,7 +74,7 @@ private:
     int nextFrame_ = 0;
     std::vector<uint8_t> bitstream_;
     size_t meansSize_ = 0;
-    BlockMeanRows meanRows_ = bestBlockMeanRows();
+    BlockMeanRows meanRows_;
 
     std::thread worker_;
     std::mutex mutex_;
