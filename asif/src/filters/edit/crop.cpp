@@ -80,6 +80,8 @@ void registerCrop(FunctionTable& table)
             if (height & 1) fail("Crop: YV12 images can only be cropped by even numbers (bottom).");
         }
         if (left == 0 && top == 0 && width == vi.width && height == vi.height) return Value(c);
+        if (left == 0 && width == vi.width)
+            if (ClipPtr part = stackedPart(c, top, int(height))) return Value(part);
         return Value(ClipPtr(std::make_shared<CropClip>(c, left, top, int(width), int(height))));
     });
 }
