@@ -52,6 +52,7 @@ void FrameSource::setClip(IAsifClipPtr clip)
     position_ = -1;
     direction_ = 1;
     readAheadStopped_ = 0;
+    warmUpsDone_ = 0;
     pending_.reset();
     ++generation_;
 }
@@ -114,6 +115,15 @@ int32_t FrameSource::nextToRead() const
     return -1;
 }
 
+int32_t FrameSource::nextWarmUp() const
+{
+    if (!clip_ || position_ < 0 || lastFrame_ <= 0 || kept_.empty()) return -1;
+    // The middle of the clip away from the position, then the position: a seek each way.
+    if (warmUpsDone_ == 0) return (position_ + (lastFrame_ + 1) / 2) % (lastFrame_ + 1);
+    if (warmUpsDone_ == 1) return position_;
+    return -1;
+}
+
 void FrameSource::keep(int32_t n, IAsifVideoFramePtr frame)
 {
     kept_[n] = std::move(frame);
@@ -147,14 +157,16 @@ void FrameSource::run()
 {
     for (;;) {
         std::optional<FieldPick> pick;
-        int32_t ahead = -1;
+        int32_t ahead = -1, warmUp = -1;
         uint64_t generation;
         IAsifClipPtr clip;
         IAsifVideoFramePtr top, bottom;
         VideoInfo info;
         {
             std::unique_lock lock(stateMutex_);
-            wake_.wait(lock, [this] { return stop_ || pending_.has_value() || nextToRead() >= 0; });
+            wake_.wait(lock, [this] {
+                return stop_ || pending_.has_value() || nextToRead() >= 0 || nextWarmUp() >= 0;
+            });
             if (stop_) return;
             generation = generation_;
             clip = clip_;
@@ -166,6 +178,7 @@ void FrameSource::run()
                 if (auto it = kept_.find(pick->bottom); it != kept_.end()) bottom = it->second;
             } else {
                 ahead = nextToRead();
+                if (ahead < 0) warmUp = nextWarmUp();
             }
         }
         if (!clip) continue;
@@ -178,6 +191,15 @@ void FrameSource::run()
                 std::lock_guard lock(stateMutex_);
                 if (clip_ != clip) continue;
                 if (!pick && pending_) continue;
+            }
+            if (warmUp >= 0) {
+                try {
+                    clip->GetFrame(warmUp); // only to have it made; a frame that fails fails again when asked for
+                } catch (const std::exception&) {
+                }
+                std::lock_guard lock(stateMutex_);
+                ++warmUpsDone_;
+                continue;
             }
             try {
                 if (pick) {
