@@ -54,8 +54,8 @@ TEST(FrameSource, WarmsTheClipUpForJumpsOnceAfterTheFirstPicture)
     source.setClip(clip);
     source.request({10, 10});
     ASSERT_TRUE(ready.wait(5000));
-    // The frames read ahead, then the middle of the clip away from the position and the position again.
-    const std::vector<int> warmedUp{10, 11, 12, 13, 14, 510, 10};
+    // The frames read ahead, then a frame far from the position and the position again.
+    const std::vector<int> warmedUp{10, 11, 12, 13, 14, 628, 10};
     ASSERT_TRUE(QTest::qWaitFor([&] { return clip->asked().size() >= warmedUp.size(); }, 5000)) << clip->asked().size();
     EXPECT_EQ(clip->asked(), warmedUp);
 

@@ -118,8 +118,10 @@ int32_t FrameSource::nextToRead() const
 int32_t FrameSource::nextWarmUp() const
 {
     if (!clip_ || position_ < 0 || lastFrame_ <= 0 || kept_.empty()) return -1;
-    // The middle of the clip away from the position, then the position: a seek each way.
-    if (warmUpsDone_ == 0) return (position_ + (lastFrame_ + 1) / 2) % (lastFrame_ + 1);
+    // A frame far from the position, then the position: a seek each way. The distance is no simple
+    // fraction of the length, so that in a clip spliced to itself it is not the same source frame.
+    const int64_t frames = int64_t(lastFrame_) + 1;
+    if (warmUpsDone_ == 0) return int32_t((position_ + frames * 618 / 1000) % frames);
     if (warmUpsDone_ == 1) return position_;
     return -1;
 }
