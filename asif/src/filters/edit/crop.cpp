@@ -45,7 +45,8 @@ private:
 namespace {
 
 // Crop has no settings; "align" is accepted and ignored, as the cropped
-// picture is always copied into a new, aligned frame.
+// picture is always in an aligned frame: a new one it is copied into, or the
+// frame of the stacked part it is.
 struct CropSettings {};
 
 const OptionTable<CropSettings>& cropOptions()
