@@ -129,12 +129,21 @@ int main(int argc, char** argv)
 
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> anywhere(0, window.project().LastFrame());
+    struct Jump {
+        double ms;
+        int from, to;
+    };
+    std::vector<Jump> slowest;
     std::vector<double> jump;
     for (int i = 0; i < jumps; ++i) {
-        const int target = anywhere(random);
+        const int from = window.project().CurrentFrame, target = anywhere(random);
         jump.push_back(msToPicture(window, [&] { window.editor().GoToFrame(target); }).all);
+        slowest.push_back({jump.back(), from, target});
     }
     report("goto anywhere", jump);
+    std::sort(slowest.begin(), slowest.end(), [](const Jump& a, const Jump& b) { return a.ms > b.ms; });
+    for (size_t i = 0; i < std::min<size_t>(slowest.size(), 5); ++i)
+        std::printf("  slow jump %d -> %d: %.2f ms\n", slowest[i].from, slowest[i].to, slowest[i].ms);
     std::printf("resident memory: %.1f MB with %d frames open\n", residentKiB() / 1024.0, window.project().FrameCount());
     window.project().FreeProject();
     return 0;

@@ -194,6 +194,71 @@ TEST(Rgb, CropAndStackKeepPictureOrder)
     EXPECT_EQ(pictureRow(lower, 1), 2);
 }
 
+namespace {
+
+// Hands out the same frame every time and counts the requests.
+class CountingClip : public Clip {
+public:
+    explicit CountingClip(ClipPtr inner) : Clip(inner->vi()), frame_(inner->getFrame(0)) {}
+    int asked = 0;
+
+protected:
+    FramePtr frame(int) override
+    {
+        ++asked;
+        return frame_;
+    }
+
+private:
+    FramePtr frame_;
+};
+
+} // namespace
+
+TEST(StackVertical, CropOfOneWholePartIsThatPartsFrameAndStillAsksEveryPart)
+{
+    Environment env;
+    struct Case {
+        int32_t pixelType;
+        int top, height; // picture rows of the crop
+        int part;        // the part they are, or -1 for rows across parts (copied)
+    } cases[] = {
+        {CS_YV12, 0, 4, 0}, {CS_YV12, 4, 8, 1}, {CS_YV12, 12, 2, 2}, {CS_YV12, 2, 4, -1}, {CS_YV12, 4, 10, -1},
+        {CS_BGR32, 0, 4, 0}, {CS_BGR32, 4, 8, 1}, {CS_BGR32, 12, 2, 2}, {CS_BGR32, 2, 6, -1},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(std::to_string(tc.pixelType) + " rows " + std::to_string(tc.top) + "+" + std::to_string(tc.height));
+        // Picture row y of the stack holds 10 * y + part in every sample.
+        std::vector<std::shared_ptr<CountingClip>> parts;
+        int first = 0;
+        for (int height : {4, 8, 2}) {
+            const int part = int(parts.size()), base = first;
+            VideoInfo vi = testing_support::videoInfo(8, height, tc.pixelType, 3);
+            const bool rgb = tc.pixelType == CS_BGR32;
+            parts.push_back(std::make_shared<CountingClip>(testing_support::makeClip(vi, [=](int, int plane, int, int y) {
+                const int rows = plane == 0 ? height : height / 2;
+                const int pictureRow = rgb ? rows - 1 - y : y;
+                return uint8_t(plane == 0 || rgb ? 10 * (base + pictureRow) + part : 200 + part);
+            })));
+            first += height;
+        }
+        ClipPtr stack = call(env, "StackVertical", {arg(Value(ClipPtr(parts[0]))), arg(Value(ClipPtr(parts[1]))),
+                                                    arg(Value(ClipPtr(parts[2])))})
+                            .asClip();
+        ClipPtr cut = call(env, "Crop", {arg(Value(stack)), arg(0), arg(tc.top), arg(0), arg(tc.height)}).asClip();
+        ASSERT_EQ(cut->vi().height, tc.height);
+        FramePtr f = cut->getFrame(1);
+        for (const auto& p : parts) EXPECT_EQ(p->asked, 1);
+        if (tc.part >= 0) {
+            EXPECT_EQ(f.get(), parts[size_t(tc.part)]->getFrame(0).get());
+        }
+        for (int y = 0; y < tc.height; ++y) {
+            const int memoryRow = tc.pixelType == CS_BGR32 ? tc.height - 1 - y : y;
+            EXPECT_EQ(f->read(0)[memoryRow * f->pitch(0)] / 10, tc.top + y) << "row " << y;
+        }
+    }
+}
+
 TEST(AssumeFPS, Overloads)
 {
     Environment env;

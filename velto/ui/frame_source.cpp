@@ -61,6 +61,7 @@ void FrameSource::setClip(IAsifClipPtr clip)
     position_ = -1;
     direction_ = 1;
     readAheadStopped_ = 0;
+    warmUpsDone_ = 0;
     pending_.reset();
     ++generation_;
 }
@@ -123,6 +124,17 @@ int32_t FrameSource::nextToRead() const
     return -1;
 }
 
+int32_t FrameSource::nextWarmUp() const
+{
+    if (!clip_ || position_ < 0 || lastFrame_ <= 0 || kept_.empty()) return -1;
+    // A frame far from the position, then the position: a seek each way. The distance is no simple
+    // fraction of the length, so that in a clip spliced to itself it is not the same source frame.
+    const int64_t frames = int64_t(lastFrame_) + 1;
+    if (warmUpsDone_ == 0) return int32_t((position_ + frames * 618 / 1000) % frames);
+    if (warmUpsDone_ == 1) return position_;
+    return -1;
+}
+
 void FrameSource::keep(int32_t n, IAsifVideoFramePtr frame)
 {
     kept_[n] = std::move(frame);
@@ -162,14 +174,16 @@ void FrameSource::run()
 {
     for (;;) {
         std::optional<FieldPick> pick;
-        int32_t ahead = -1;
+        int32_t ahead = -1, warmUp = -1;
         uint64_t generation;
         IAsifClipPtr clip;
         IAsifVideoFramePtr top, bottom;
         VideoInfo info;
         {
             std::unique_lock lock(stateMutex_);
-            wake_.wait(lock, [this] { return stop_ || pending_.has_value() || nextToRead() >= 0; });
+            wake_.wait(lock, [this] {
+                return stop_ || pending_.has_value() || nextToRead() >= 0 || nextWarmUp() >= 0;
+            });
             if (stop_) return;
             generation = generation_;
             clip = clip_;
@@ -181,6 +195,7 @@ void FrameSource::run()
                 if (auto it = kept_.find(pick->bottom); it != kept_.end()) bottom = it->second;
             } else {
                 ahead = nextToRead();
+                if (ahead < 0) warmUp = nextWarmUp();
             }
         }
         if (!clip) continue;
@@ -193,6 +208,15 @@ void FrameSource::run()
                 std::lock_guard lock(stateMutex_);
                 if (clip_ != clip) continue;
                 if (!pick && pending_) continue;
+            }
+            if (warmUp >= 0) {
+                try {
+                    clip->GetFrame(warmUp); // only to have it made; a frame that fails fails again when asked for
+                } catch (const std::exception&) {
+                }
+                std::lock_guard lock(stateMutex_);
+                ++warmUpsDone_;
+                continue;
             }
             try {
                 if (pick) {

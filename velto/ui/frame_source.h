@@ -19,7 +19,10 @@ namespace velto {
 // of key presses fetches just the last frame). The frames fetched last are
 // kept, and while idle the worker reads ahead in the stepping direction, so a
 // picture whose frames are at hand is composed at once without waiting for
-// the worker.
+// the worker. Once the first picture is shown and nothing else is to do,
+// the worker asks once for a frame far away and for the position again, so
+// that the sources take their one-time measurements for seeking while the
+// user looks at the picture, not at the first jump.
 //
 // Clips are used by one thread at a time: other code that calls into the
 // project's clips (the preview, the crop dialog) holds ClipLock() meanwhile.
@@ -49,6 +52,8 @@ private:
     std::optional<std::pair<IAsifVideoFramePtr, IAsifVideoFramePtr>> keptFrames(FieldPick pick) const;
     // The next frame to read ahead, or -1; call with stateMutex_ held.
     int32_t nextToRead() const;
+    // The next frame of the warm-up for jumps, or -1; call with stateMutex_ held.
+    int32_t nextWarmUp() const;
     // Keeps a fetched frame, dropping those farthest from the position; call
     // with stateMutex_ held.
     void keep(int32_t n, IAsifVideoFramePtr frame);
@@ -68,6 +73,7 @@ private:
     int32_t position_ = -1; // the frame last asked for
     int32_t direction_ = 1; // +1 stepping forwards, -1 backwards
     uint64_t readAheadStopped_ = 0; // the request whose frames failed to read
+    int warmUpsDone_ = 0;           // frames of the warm-up for jumps asked for
     bool stop_ = false;
     std::mutex picturesMutex_;
     std::vector<QImage> pictures_; // buffers pictures are composed into

@@ -45,7 +45,8 @@ private:
 namespace {
 
 // Crop has no settings; "align" is accepted and ignored, as the cropped
-// picture is always copied into a new, aligned frame.
+// picture is always in an aligned frame: a new one it is copied into, or the
+// frame of the stacked part it is.
 struct CropSettings {};
 
 const OptionTable<CropSettings>& cropOptions()
@@ -80,6 +81,8 @@ void registerCrop(FunctionTable& table)
             if (height & 1) fail("Crop: YV12 images can only be cropped by even numbers (bottom).");
         }
         if (left == 0 && top == 0 && width == vi.width && height == vi.height) return Value(c);
+        if (left == 0 && width == vi.width)
+            if (ClipPtr part = stackedPart(c, top, int(height))) return Value(part);
         return Value(ClipPtr(std::make_shared<CropClip>(c, left, top, int(width), int(height))));
     });
 }

@@ -44,10 +44,58 @@ protected:
     void audio(void* buffer, int64_t start, int64_t count) override { parts_.front()->getAudio(buffer, start, count); }
 
 private:
+    friend ClipPtr asif::stackedPart(const ClipPtr& clip, int top, int height);
     std::vector<ClipPtr> parts_;
 };
 
+// One part of a stack cut back out of it: every part is still asked for its
+// frame in the stack's order, so their side effects (debug lines, output
+// files) stay as they were.
+class StackedPartClip : public Clip {
+public:
+    StackedPartClip(const VideoInfo& vi, std::vector<ClipPtr> parts, size_t chosen)
+        : Clip(vi), parts_(std::move(parts)), chosen_(chosen)
+    {
+    }
+
+protected:
+    FramePtr frame(int n) override
+    {
+        FramePtr kept;
+        for (size_t k = 0; k < parts_.size(); ++k) {
+            FramePtr f = parts_[k]->getFrame(n);
+            if (k == chosen_) kept = std::move(f);
+        }
+        return kept;
+    }
+
+    bool parity(int n) override { return parts_.front()->getParity(n); }
+    void audio(void* buffer, int64_t start, int64_t count) override { parts_.front()->getAudio(buffer, start, count); }
+
+private:
+    std::vector<ClipPtr> parts_;
+    size_t chosen_;
+};
+
 } // namespace
+
+ClipPtr stackedPart(const ClipPtr& clip, int top, int height)
+{
+    const auto* stack = dynamic_cast<const StackVerticalClip*>(uncached(clip).get());
+    if (!stack) return nullptr;
+    int row = 0;
+    for (size_t k = 0; k < stack->parts_.size(); ++k) {
+        const VideoInfo& part = stack->parts_[k]->vi();
+        if (row == top && part.height == height) {
+            if (part.pixel_type != stack->vi().pixel_type || part.width != stack->vi().width) return nullptr;
+            VideoInfo vi = stack->vi();
+            vi.height = height;
+            return std::make_shared<StackedPartClip>(vi, stack->parts_, k);
+        }
+        row += part.height;
+    }
+    return nullptr;
+}
 
 void registerStackVertical(FunctionTable& table)
 {
