@@ -11,13 +11,15 @@ TEST(KeyTable, HasTheSeventyFourEventsThenTheExtraEventsWithDistinctDescriptions
 {
     KeyTable table;
     ASSERT_EQ(DescribedKeyEventCount, 74);
-    ASSERT_EQ(table.Count(), 77);
+    ASSERT_EQ(table.Count(), 78);
     EXPECT_EQ(table.Description(keBackPropagatePreset), "Back propagate the current preset");
     EXPECT_EQ(keBackPropagatePreset, 73);
     EXPECT_EQ(table.Description(keUndo), "Undo");
     EXPECT_EQ(table.Description(keRedo), "Redo");
     EXPECT_EQ(table.Description(keToggleTimeline), "Toggle Metric Timeline");
     EXPECT_EQ(table.ShortCut(keToggleTimeline), 0) << "unbound by default";
+    EXPECT_EQ(table.Description(keTogglePlayOn), "Toggle playing on past high vmetric");
+    EXPECT_EQ(table.ShortCut(keTogglePlayOn), ShiftModifier | 'Y') << "a key that every keyboard has";
     std::set<std::string> lowered;
     for (int i = 0; i < table.Count(); ++i) {
         std::string text = table.Description(i);
