@@ -96,7 +96,7 @@ TEST(KeyTable, SaveLoadAndReset)
     table.Save(settings);
     EXPECT_EQ(settings.readInteger("KEYS", "Decimate", -9), 0x4044);
     EXPECT_EQ(settings.readInteger("KEYS", "Move   5 Frames", -9), 0x61);
-    EXPECT_EQ(settings.sectionLines("KEYS").size(), 77u);
+    EXPECT_EQ(settings.sectionLines("KEYS").size(), 78u);
 
     KeyTable loaded;
     loaded.Load(settings);

@@ -329,25 +329,25 @@ std::vector<TForm1::Command> TForm1::commandTable()
          [this] {
              if (!image_->image().isNull()) QGuiApplication::clipboard()->setImage(image_->image());
          }},
-        {&A::showText, "Show Text", N::Project, -1,
+        {&A::showText, "Show Text", N::Nothing, -1,
          [this] {
              showText_ = actions_.showText->isChecked();
              DrawFrame();
          },
          true},
-        {&A::showFrozen, "Show Frozen", N::Project, -1,
+        {&A::showFrozen, "Show Frozen", N::Nothing, -1,
          [this] {
              showFrozen_ = actions_.showFrozen->isChecked();
              DrawFrame();
          },
          true},
-        {&A::showTimeline, "Show Metric Timeline", N::Project, keToggleTimeline,
+        {&A::showTimeline, "Show Metric Timeline", N::Nothing, keToggleTimeline,
          [this] {
              timeline_->setVisible(actions_.showTimeline->isChecked());
              fitWindow();
          },
          true},
-        {&A::playbackSpeed, "Playback Speed", N::Project, -1,
+        {&A::playbackSpeed, "Playback Speed", N::Nothing, -1,
          [this] {
              std::optional<std::string> text =
                  prompt_->askText("Playback Speed", "FPS:", std::to_string(settings_.Speed));
@@ -358,9 +358,9 @@ std::vector<TForm1::Command> TForm1::commandTable()
              settings_.Speed = speed <= 0 ? 30 : speed;
          }},
         {&A::setPattern, "Set Pattern", N::TypeOne, keOpenTryPatternDialog, simple(&Editor::SetPattern)},
-        {&A::switchPCN, "P/C/N", N::Project, -1, switching(SwitchPCN), true},
-        {&A::switchCNOnly, "C/N Only", N::Project, -1, switching(SwitchCNOnly), true},
-        {&A::switchPCOnly, "P/C Only", N::Project, -1, switching(SwitchPCOnly), true},
+        {&A::switchPCN, "P/C/N", N::Nothing, -1, switching(SwitchPCN), true},
+        {&A::switchCNOnly, "C/N Only", N::Nothing, -1, switching(SwitchCNOnly), true},
+        {&A::switchPCOnly, "P/C Only", N::Nothing, -1, switching(SwitchPCOnly), true},
         {&A::patternGuidance, "Pattern Guidance", N::TypeOne, -1, command(&PatternGuidanceCommand)},
         {&A::setMinimalLength, "Set minimal length", N::TypeOne, -1, command(&SetPatternGuidanceMinimalLength)},
         {&A::setEdgeCutoff, "Set edge cutoff", N::TypeOne, -1, command(&SetPatternGuidanceEdgeCutoff)},
@@ -383,7 +383,7 @@ std::vector<TForm1::Command> TForm1::commandTable()
         {&A::cMatchesToVFR, "C Matches to VFR", N::TypeOne, -1, command(&CMatchesToVFR)},
         {&A::lowestVMetricAtSectionBounds, "Select Lowest Vmetric at Section bounds", N::TypeOne, -1,
          command(&SelectLowestVMetricAtSectionBounds)},
-        {&A::noDecimateToSections, "NoDecimate to Sections", N::Project, -1,
+        {&A::noDecimateToSections, "NoDecimate to Sections", N::Nothing, -1,
          [this] { project_.NoDecimateToSections = actions_.noDecimateToSections->isChecked(); }, true},
         {&A::croppingAndResizing, "Cropping and Resizing", N::CropWindow, -1,
          [this] { openSide(SideWindowKind::CropResize); }},
