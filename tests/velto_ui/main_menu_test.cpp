@@ -128,6 +128,9 @@ TEST(MainMenu, TheMenuBarHoldsThePopupMenusActionsWithTheirShortcutsAndState)
     EXPECT_EQ(w.editor().undoStack().UndoCount(), 1);
     EXPECT_TRUE(a.undo->isEnabled());
     EXPECT_EQ(w.caption(a.undo).toStdString(), w.editor().undoStack().UndoText());
+    // After the menu, the keys reach the project again.
+    h.press(Qt::Key_Right);
+    EXPECT_EQ(w.project().CurrentFrame, 21);
 }
 
 // Keys reach their command once, through the key table only: the menus show
