@@ -154,6 +154,16 @@ TEST(MainMenu, AKeyRunsItsCommandOnce)
     EXPECT_EQ(w.editor().undoStack().UndoCount(), 1);
     EXPECT_EQ(w.editor().undoStack().RedoCount(), 1);
 
+    // During the pattern test the "Reset" button applies the patterns and says so.
+    w.project().AskOnTryPattern = true; // no pattern dialog
+    QPushButton* reset = w.button(w.actions().reset);
+    EXPECT_EQ(reset->text(), "Reset");
+    h.press(Qt::Key_T); // "Try pattern"
+    EXPECT_EQ(reset->text(), "Use Pattern");
+    reset->click();
+    EXPECT_FALSE(w.editor().FTryPattern);
+    EXPECT_EQ(reset->text(), "Reset");
+
     // Alt with a letter stays the key table's: the menu bar has no mnemonics.
     for (QAction* top : w.menuBar()->actions()) EXPECT_FALSE(top->text().contains('&')) << top->text().toStdString();
     h.press(Qt::Key_T, Qt::AltModifier); // "Toggle Main Window Toolbar"
