@@ -150,7 +150,7 @@ int main(int argc, char** argv)
         tools->close();
         QCoreApplication::processEvents();
         open.push_back(timed([&] {
-            QTest::mouseClick(window.button("Tools"), Qt::LeftButton);
+            QTest::mouseClick(window.button(window.actions().tools), Qt::LeftButton);
             if (!QTest::qWaitForWindowExposed(tools)) std::fprintf(stderr, "the Tools window was not shown\n");
         }));
     }
@@ -204,7 +204,7 @@ int main(int argc, char** argv)
         preview->close();
         bool shown = false;
         start.push_back(timed([&] {
-            QTest::mouseClick(window.button("Preview"), Qt::LeftButton);
+            QTest::mouseClick(window.button(window.actions().preview), Qt::LeftButton);
             QElapsedTimer waited;
             waited.start();
             while (!(shown = preview->isVisible() && !preview->shownImage().isNull()) && waited.elapsed() < 60000)

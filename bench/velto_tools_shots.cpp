@@ -87,8 +87,8 @@ int main(int argc, char** argv)
     window.move(0, 0);
 
     // The Tools button, pressed with the space key.
-    window.button("Tools")->setFocus();
-    key(window.button("Tools"), Qt::Key_Space);
+    window.button(window.actions().tools)->setFocus();
+    key(window.button(window.actions().tools), Qt::Key_Space);
     velto::TForm2* tools = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* t = dynamic_cast<velto::TForm2*>(w)) tools = t;

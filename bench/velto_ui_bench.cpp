@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     const double openMs = msToPicture(window, [&] { window.openFile(QString::fromStdString(project)); }).picture;
     std::printf("open project to first painted frame: %.1f ms\n", openMs);
     // The settings file of an earlier run may have it either way.
-    if (window.timelineShown() != timeline) window.menuAction("Show Metric Timeline")->trigger();
+    if (window.timelineShown() != timeline) window.actions().showTimeline->trigger();
     std::printf("metric timeline: %s\n", window.timelineShown() ? "shown" : "hidden");
 
     std::vector<double> next, nextAll;

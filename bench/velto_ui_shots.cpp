@@ -2,6 +2,7 @@
 // with the overlay on and off. Run under a real X server (xvfb-run).
 // usage: velto_ui_shots PROJECT.vpj OUTDIR [FRAME]
 #include "bench/declining_prompt.h"
+#include "common/qt/program_names.h"
 #include "velto/ui/frame_view.h"
 #include "velto/ui/main_window.h"
 
@@ -17,7 +18,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("VELTO"));
+    vshared::NameProgram(QStringLiteral("velto"), QStringLiteral("VELTO"));
     if (argc < 3) {
         std::fprintf(stderr, "usage: velto_ui_shots PROJECT.vpj OUTDIR [FRAME]\n");
         return 2;
@@ -40,7 +41,7 @@ int main(int argc, char** argv)
 
     for (int zoom : {1, 2, -2}) {
         for (bool overlay : {true, false}) {
-            if (window.overlayOptions().showText != overlay) window.menuAction("Show Text")->trigger();
+            if (window.overlayOptions().showText != overlay) window.actions().showText->trigger();
             window.SetMultiple(zoom);
             QTest::qWait(300);
             const QRect frame = window.frameGeometry();

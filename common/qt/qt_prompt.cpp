@@ -1,4 +1,5 @@
 #include "common/qt/qt_prompt.h"
+#include "common/qt/program_names.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -11,7 +12,7 @@ namespace vshared {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-QString caption() { return QApplication::applicationDisplayName(); }
+QString caption() { return ProgramTitle(); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "harv/core/collector_paths.h"
 #include "common/program_help.h"
+#include "common/qt/program_names.h"
 
 #include <QApplication>
 
@@ -27,9 +28,7 @@ int main(int argc, char** argv)
 {
     if (vshared::answerHelpOrVersion(argc, argv, "harv", VELTO_VERSION, helpText)) return 0;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("harv"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velto Metrics Collector"));
-    QApplication::setDesktopFileName(QStringLiteral("harv"));
+    vshared::NameProgram(QStringLiteral("harv"), QStringLiteral("Velto Metrics Collector"));
     // The program ends with its main window, not with whichever window closed last.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -79,6 +79,9 @@ public:
     TProgressListing* Entry(int id) const;
     // The entry pop-up menu as it opens for a job (tests open it through this).
     QMenu* PopupMenuFor(int id);
+    QAction* LaunchItem() const { return FLaunchItem; }
+    QAction* CancelItem() const { return FCancelItem; }
+    QActionGroup* PriorityItems() const { return FPriorityItems; }
 
     // "Task #1" hint text pieces: milliseconds as a time of day "hh:nn:ss".
     static QString TimeText(uint32_t milliseconds);

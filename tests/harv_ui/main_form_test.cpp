@@ -2,12 +2,14 @@
 // enabling rules, the filter list, and the settings and job files.
 #include "harv_ui_support.h"
 
+#include "common/qt/program_names.h"
 #include "harv/ui/job_list_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
@@ -319,7 +321,7 @@ TEST(MainForm, JobsSettingsAndTheDefaultPriorityChoiceLastAsTheyShould)
         c.Form->FilterModel().SetSelected(filterRow(*c.Form, "TFM"), true);
         // "Idle" lasts until the program ends.
         for (QAction* item : c.Form->DefaultPriorityItems->actions())
-            if (item->text() == QStringLiteral("Idle")) item->trigger();
+            if (item->data().toInt() == 0) item->trigger(); // "Idle"
         EXPECT_EQ(c.Form->TaskList().DefaultPriority(), 0);
         c.Form->LaunchWhenDoneBox->setChecked(true);
     }
@@ -389,4 +391,17 @@ TEST(MainForm, AJobClickedWithTheMouseShowsItsPlugins)
     ASSERT_EQ(again.Form->TaskList().Count(), 1);
     click(*again.Form, 0);
     expectShown(*again.Form, 0);
+}
+
+// Qt adds an application display name to every window's caption: none is
+// set, so "Velto Metrics Collector 8.11" shows once.
+TEST(MainForm, TheCaptionNamesTheProgramOnce)
+{
+    vshared::NameProgram(QStringLiteral("harv"), QStringLiteral("Velto Metrics Collector"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    EXPECT_EQ(vshared::ProgramTitle(), QStringLiteral("Velto Metrics Collector"));
+    Folder folder;
+    Collector c(folder);
+    EXPECT_EQ(c.Form->windowTitle(), QStringLiteral("Velto Metrics Collector 8.11"));
+    EXPECT_EQ(c.Form->ProgressForm().windowTitle(), QStringLiteral("Velto Metrics Collector"));
 }

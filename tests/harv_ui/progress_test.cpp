@@ -5,6 +5,7 @@
 
 #include "common/text_file.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -157,15 +158,12 @@ TEST(Progress, CancellingOneJobFromItsEntryLeavesItFailedAndWritesNothing)
     // The menu shows the main window's boxes and the job's priority.
     t.c.Form->LaunchWhenDoneBox->setChecked(false);
     QMenu* menu = progress.PopupMenuFor(first);
-    QAction *cancel = nullptr, *launch = nullptr, *normal = nullptr;
-    for (QAction* item : menu->actions()) {
-        if (item->text() == QStringLiteral("Cancel")) cancel = item;
-        if (item->text() == QStringLiteral("Launch Velto")) launch = item;
-        if (item->menu())
-            for (QAction* p : item->menu()->actions())
-                if (p->text() == QStringLiteral("Normal")) normal = p;
-    }
-    ASSERT_TRUE(cancel && launch && normal);
+    QAction *cancel = progress.CancelItem(), *launch = progress.LaunchItem(), *normal = nullptr;
+    ASSERT_TRUE(menu->actions().contains(cancel) && menu->actions().contains(launch));
+    for (QAction* p : progress.PriorityItems()->actions())
+        if (p->data().toInt() == 3) normal = p;
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(normal->text(), QStringLiteral("Normal"));
     EXPECT_FALSE(launch->isChecked());
     EXPECT_EQ(t.c.Form->TaskPriority(first), 1); // the default priority "Lowest"
     normal->trigger();

@@ -16,7 +16,7 @@ constexpr int KeyS = 'S';
 TEST(Dispatch, OrderHoldsEveryDispatchedEventOnce)
 {
     std::set<int> events(KeyDispatchOrder().begin(), KeyDispatchOrder().end());
-    EXPECT_EQ(events.size(), 74u);
+    EXPECT_EQ(events.size(), 75u);
     for (int never : {keIgnoreHighVMetricWhilePlaying, keSelectSectionsWithSamePreset, keGenericDelete})
         EXPECT_EQ(events.count(never), 0u);
     EXPECT_EQ(KeyDispatchOrder().front(), kePostprocess);
@@ -24,7 +24,8 @@ TEST(Dispatch, OrderHoldsEveryDispatchedEventOnce)
     EXPECT_EQ(KeyDispatchOrder()[70], keExtendPresetBack);
     EXPECT_EQ(KeyDispatchOrder()[71], keUndo);
     EXPECT_EQ(KeyDispatchOrder()[72], keRedo);
-    EXPECT_EQ(KeyDispatchOrder().back(), keToggleTimeline);
+    EXPECT_EQ(KeyDispatchOrder()[73], keToggleTimeline);
+    EXPECT_EQ(KeyDispatchOrder().back(), keTogglePlayOn);
 }
 
 TEST(Dispatch, TypeZeroLeavesSwitchKeyUnhandled)

@@ -769,3 +769,56 @@ TEST(UndoMemory, StepsOnALongProjectKeepOnlyWhatChanged)
 }
 
 } // namespace
+
+// The saved state: reached again by undo or redo, lost when no step leads back.
+TEST(Undo, ModifiedFollowsTheSavedState)
+{
+    UndoFixture fx(120);
+    UndoStack& stack = fx.editor.undoStack();
+    EXPECT_FALSE(stack.Modified());
+    fx.editor.GoToFrame(40);
+    key(fx, keSwitch);
+    EXPECT_TRUE(stack.Modified());
+    fx.editor.Undo();
+    EXPECT_FALSE(stack.Modified());
+    fx.editor.Redo();
+    stack.MarkClean(); // saved
+    EXPECT_FALSE(stack.Modified());
+    fx.editor.Undo();
+    EXPECT_TRUE(stack.Modified());
+    // A new edit after undoing past the save drops the way back to it.
+    fx.editor.GoToFrame(50);
+    key(fx, kePostprocess);
+    fx.editor.Undo();
+    EXPECT_TRUE(stack.Modified());
+    fx.editor.Redo();
+    EXPECT_TRUE(stack.Modified());
+
+    // A repeated edit joins the saved step: the file no longer matches.
+    fx.project.CustomLists.SelectOnly(1);
+    SetCustomListTemplate(fx.project, "B");
+    stack.MarkClean();
+    SetCustomListTemplate(fx.project, "Bl");
+    EXPECT_EQ(stack.UndoName(), "List Template");
+    EXPECT_TRUE(stack.Modified());
+    fx.editor.Undo(); // before both
+    EXPECT_TRUE(stack.Modified());
+
+    // Steps dropped from the far end: the saved state stays in reach while
+    // the step after it is kept.
+    for (const int steps : {UndoStack::MaxSteps, UndoStack::MaxSteps + 1}) {
+        stack.Clear();
+        for (int i = 0; i < steps; ++i) key(fx, kePostprocess);
+        EXPECT_TRUE(stack.Modified());
+        while (stack.CanUndo()) fx.editor.Undo();
+        EXPECT_EQ(stack.Modified(), steps > UndoStack::MaxSteps) << steps;
+    }
+
+    // Opening or closing a project: as its file holds it.
+    key(fx, keSwitch);
+    fx.editor.ProjectOpened();
+    EXPECT_FALSE(stack.Modified());
+    key(fx, keSwitch);
+    fx.project.FreeProject();
+    EXPECT_FALSE(stack.Modified());
+}

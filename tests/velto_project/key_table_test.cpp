@@ -11,13 +11,15 @@ TEST(KeyTable, HasTheSeventyFourEventsThenTheExtraEventsWithDistinctDescriptions
 {
     KeyTable table;
     ASSERT_EQ(DescribedKeyEventCount, 74);
-    ASSERT_EQ(table.Count(), 77);
+    ASSERT_EQ(table.Count(), 78);
     EXPECT_EQ(table.Description(keBackPropagatePreset), "Back propagate the current preset");
     EXPECT_EQ(keBackPropagatePreset, 73);
     EXPECT_EQ(table.Description(keUndo), "Undo");
     EXPECT_EQ(table.Description(keRedo), "Redo");
     EXPECT_EQ(table.Description(keToggleTimeline), "Toggle Metric Timeline");
     EXPECT_EQ(table.ShortCut(keToggleTimeline), 0) << "unbound by default";
+    EXPECT_EQ(table.Description(keTogglePlayOn), "Toggle playing on past high vmetric");
+    EXPECT_EQ(table.ShortCut(keTogglePlayOn), ShiftModifier | 'Y') << "a key that every keyboard has";
     std::set<std::string> lowered;
     for (int i = 0; i < table.Count(); ++i) {
         std::string text = table.Description(i);
@@ -94,7 +96,7 @@ TEST(KeyTable, SaveLoadAndReset)
     table.Save(settings);
     EXPECT_EQ(settings.readInteger("KEYS", "Decimate", -9), 0x4044);
     EXPECT_EQ(settings.readInteger("KEYS", "Move   5 Frames", -9), 0x61);
-    EXPECT_EQ(settings.sectionLines("KEYS").size(), 77u);
+    EXPECT_EQ(settings.sectionLines("KEYS").size(), 78u);
 
     KeyTable loaded;
     loaded.Load(settings);

@@ -115,3 +115,27 @@ TEST(EditorSettingsFile, PathBesideTheProgramOrInTheConfigFolder)
     ::unsetenv("XDG_CONFIG_HOME");
     fs::remove_all(dir);
 }
+
+TEST(EditorSettingsFile, RecentProjectsNewestFirstOnceAndCapped)
+{
+    EditorSettings s;
+    for (const char* file : {"/a.vpj", "/b.vpj", "/a.vpj"}) s.AddRecentProject(file);
+    EXPECT_EQ(s.RecentProjects, (std::vector<std::string>{"/a.vpj", "/b.vpj"}));
+    for (int i = 0; i < 12; ++i) s.AddRecentProject("/p" + std::to_string(i) + ".vpj");
+    ASSERT_EQ(s.RecentProjects.size(), EditorSettings::MaxRecentProjects);
+    EXPECT_EQ(s.RecentProjects.front(), "/p11.vpj");
+    EXPECT_EQ(s.RecentProjects.back(), "/p4.vpj");
+    s.RemoveRecentProject("/p7.vpj");
+    EXPECT_EQ(s.RecentProjects.size(), EditorSettings::MaxRecentProjects - 1);
+
+    vshared::IniFile ini;
+    s.Save(ini);
+    EXPECT_EQ(ini.readString("RECENT", "File1", ""), "/p11.vpj");
+    EditorSettings back;
+    back.Load(vshared::IniFile::fromText(ini.toText()));
+    EXPECT_EQ(back.RecentProjects, s.RecentProjects);
+    // A shorter list leaves no stale entries behind.
+    back.RecentProjects.resize(2);
+    back.Save(ini);
+    EXPECT_EQ(ini.sectionLines("RECENT").size(), 2u);
+}

@@ -82,9 +82,9 @@ TEST(EditorWindow, OpensACollectedProjectAndShowsItsFrame)
     openCollected(h);
     TForm1& w = h.window();
     const std::string path = h.folder().file("film.mkv.vpj");
-    EXPECT_EQ(w.windowTitle().toStdString(), "VELTO - " + path);
-    EXPECT_EQ(w.button("Open")->text(), "Close");
-    EXPECT_TRUE(w.button("Switch")->isEnabled()); // a type-1 project
+    EXPECT_EQ(w.windowTitle().toStdString(), "VELTO - " + path + "[*]");
+    EXPECT_EQ(w.button(w.actions().open)->text(), "Close");
+    EXPECT_TRUE(w.button(w.actions().switchMatch)->isEnabled()); // a type-1 project
     EXPECT_TRUE(w.trackBar()->isEnabled());
     EXPECT_EQ(w.trackBar()->maximum(), gui_test::collectedFixture().frames - 1);
     EXPECT_EQ(w.trackBar()->pageStep(), 50);
@@ -136,7 +136,7 @@ TEST(EditorWindow, ComposesThePictureAsTheFieldHintsPairFields)
     ASSERT_TRUE(h.waitForPicture());
     expectPicture(w.frameView()->image(), engine, 5, 5, "frozen");
     EXPECT_TRUE(w.overlayOptions().showFrozen);
-    w.menuAction("Show Frozen")->trigger();
+    w.actions().showFrozen->trigger();
     ASSERT_TRUE(h.waitForPicture());
     expectPicture(w.frameView()->image(), engine, 20, 20, "frozen, not shown");
     EXPECT_TRUE(w.frameView()->overlay()->text().lines.contains("Frozen, Frame used: 5"));
@@ -324,11 +324,11 @@ TEST(EditorWindow, OverlayAndStatusFollowTheCommands)
     EXPECT_EQ(w.statusLabel()->text(), "Frame: 8; Time: 00:00:00.267; Range Start: 8");
 
     // "Show Text" off: no overlay, pending lines dropped.
-    w.menuAction("Show Text")->trigger();
+    w.actions().showText->trigger();
     w.editor().AddInfo("pending");
     w.redrawFrame();
     EXPECT_TRUE(w.frameView()->overlay()->text().lines.isEmpty());
-    w.menuAction("Show Text")->trigger();
+    w.actions().showText->trigger();
     EXPECT_FALSE(w.frameView()->overlay()->text().lines.contains("pending"));
 }
 
@@ -372,15 +372,15 @@ TEST(EditorWindow, CloseAndQuitQuestions)
     const std::string before = gui_test::readFile(path);
 
     h.prompt().answerCancel();
-    w.button("Open")->click(); // reads "Close"
+    w.button(w.actions().open)->click(); // reads "Close"
     EXPECT_TRUE(w.project().FFileOpen);
     h.prompt().answerNo();
-    w.button("Open")->click();
+    w.button(w.actions().open)->click();
     EXPECT_FALSE(w.project().FFileOpen);
     EXPECT_EQ(w.windowTitle(), "VELTO - Version 8-134");
-    EXPECT_EQ(w.button("Open")->text(), "Open");
+    EXPECT_EQ(w.button(w.actions().open)->text(), "Open");
     EXPECT_FALSE(w.trackBar()->isEnabled());
-    EXPECT_FALSE(w.button("Save")->isEnabled());
+    EXPECT_FALSE(w.button(w.actions().save)->isEnabled());
     EXPECT_EQ(w.popupMenu()->actions().size(), 1);
     EXPECT_EQ(gui_test::readFile(path), before); // No saves nothing
 
@@ -507,7 +507,7 @@ TEST(EditorWindow, TheOpenDialogListsTheCommonVideoTypes)
 {
     EditorHarness h;
     h.prompt().answerText(std::nullopt);
-    QTest::mouseClick(h.window().button("Open"), Qt::LeftButton);
+    QTest::mouseClick(h.window().button(h.window().actions().open), Qt::LeftButton);
     ASSERT_FALSE(h.prompt().records().empty());
     const auto& asked = h.prompt().records().back();
     ASSERT_EQ(asked.kind, vshared::ScriptedPrompt::Kind::OpenFile);
@@ -568,17 +568,17 @@ TEST(EditorWindow, BackupGoesBesideTheProjectOnly)
     // Project As" suggests the video's name with ".vpj".
     h.prompt().answerNo(); // save before closing?
     ASSERT_TRUE(w.openFile(QString::fromStdString(h.folder().file("film.mkv"))));
-    EXPECT_EQ(w.windowTitle(), "VELTO - New Project");
+    EXPECT_EQ(w.windowTitle(), "VELTO - New Project[*]");
     EXPECT_EQ(w.project().OpenMode, ProjectTypeFreezeAndSections);
-    EXPECT_FALSE(w.button("Switch")->isEnabled());
+    EXPECT_FALSE(w.button(w.actions().switchMatch)->isEnabled());
     ASSERT_TRUE(w.session()->Backup());
     EXPECT_FALSE(fs::exists(h.folder().file("film.mkv.bak")));
     EXPECT_FALSE(fs::exists(h.folder().file(".bak")));
     h.prompt().answerText(std::nullopt); // the save dialog, cancelled
-    w.menuAction("Save Project As")->trigger();
+    w.actions().saveProjectAs->trigger();
     h.prompt().answerText(h.folder().file("new.vpj"));
-    w.menuAction("Save Project As")->trigger();
-    EXPECT_EQ(w.windowTitle().toStdString(), "VELTO - " + h.folder().file("new.vpj"));
+    w.actions().saveProjectAs->trigger();
+    EXPECT_EQ(w.windowTitle().toStdString(), "VELTO - " + h.folder().file("new.vpj") + "[*]");
     EXPECT_TRUE(fs::exists(h.folder().file("new.vpj")));
 }
 
@@ -657,7 +657,7 @@ TEST(EditorWindow, DroppingFilesOpensTheFirst)
     h.prompt().answerNo();
     ASSERT_TRUE(w.dropFiles({QUrl::fromLocalFile(QString::fromStdString(h.folder().file("film.mkv"))),
                              QUrl::fromLocalFile(QString::fromStdString(h.folder().file("film.mkv.vpj")))}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.windowTitle() == "VELTO - New Project"; }, 5000))        << h.prompt().records().size() << " " << h.prompt().records().back().text;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.windowTitle() == "VELTO - New Project[*]"; }, 5000))        << h.prompt().records().size() << " " << h.prompt().records().back().text;
 }
 
 TEST(EditorWindow, KeysAreLeftAloneWithoutAProjectOrInTextFields)
@@ -690,43 +690,43 @@ TEST(EditorWindow, ButtonsAndMenuCommands)
 
     // "Goto": a frame number; with "d" an output frame number.
     h.prompt().answerText("30");
-    w.button("Goto")->click();
+    w.button(w.actions().gotoFrame)->click();
     EXPECT_EQ(w.project().CurrentFrame, 30);
     h.prompt().answerText("10d");
-    w.button("Goto")->click();
+    w.button(w.actions().gotoFrame)->click();
     EXPECT_EQ(w.project().CurrentFrame, w.project().RevFrameMap[10]);
     ASSERT_TRUE(h.waitForPicture());
 
     // "Copy Frame to Clipboard": the picture without the overlay.
-    w.menuAction("Copy Frame to Clipboard")->trigger();
+    w.actions().copyFrame->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), w.frameView()->image());
 
     // "Playback Speed": integers above 0 are taken, anything else gives 30.
     const std::pair<const char*, int> speeds[] = {{"12", 12}, {"0", 30}, {"abc", 30}, {"-5", 30}, {"45", 45}};
     for (const auto& [text, speed] : speeds) {
         h.prompt().answerText(text);
-        w.menuAction("Playback Speed")->trigger();
+        w.actions().playbackSpeed->trigger();
         EXPECT_EQ(w.settings().Speed, speed) << text;
     }
     h.prompt().answerText(std::nullopt);
-    w.menuAction("Playback Speed")->trigger();
+    w.actions().playbackSpeed->trigger();
     EXPECT_EQ(w.settings().Speed, 45);
 
     // "Switching" sets the mode "Switch Current Match To p/n" reads.
-    w.menuAction("C/N Only")->trigger();
+    w.actions().switchCNOnly->trigger();
     EXPECT_EQ(w.editor().SwitchMethod, SwitchCNOnly);
 
     // "Decimation by Pattern" asks first.
     h.prompt().answerCancel();
-    w.menuAction("Decimation by Pattern")->trigger();
+    w.actions().decimationByPattern->trigger();
     EXPECT_EQ(h.prompt().records().back().text, WholeProjectQuestion);
 
     // The buttons run the same operations as the keys.
     w.editor().GoToFrame(20);
     const uint8_t before = w.project().Frames[20].Match;
-    w.button("Switch")->click();
+    w.button(w.actions().switchMatch)->click();
     EXPECT_NE(w.project().Frames[20].Match, before);
-    w.button("Range Start")->click();
+    w.button(w.actions().rangeStart)->click();
     EXPECT_TRUE(w.project().FRangeOn);
     EXPECT_TRUE(h.prompt().allAnswersUsed());
 }
@@ -746,19 +746,19 @@ TEST(EditorWindow, SideWindowsPlugIn)
     EditorHarness h;
     TForm1& w = h.window();
     CountingWindow tools, settings;
-    EXPECT_FALSE(w.button("Settings")->isEnabled());
+    EXPECT_FALSE(w.button(w.actions().settings)->isEnabled());
     w.plugIn(SideWindowKind::Settings, &settings);
     w.plugIn(SideWindowKind::Tools, &tools);
-    EXPECT_TRUE(w.button("Settings")->isEnabled());
-    EXPECT_FALSE(w.button("Tools")->isEnabled()); // needs a project
-    w.button("Settings")->click();
+    EXPECT_TRUE(w.button(w.actions().settings)->isEnabled());
+    EXPECT_FALSE(w.button(w.actions().tools)->isEnabled()); // needs a project
+    w.button(w.actions().settings)->click();
     EXPECT_EQ(settings.opened, 1);
     openCollected(h);
-    EXPECT_TRUE(w.button("Tools")->isEnabled());
-    w.button("Tools")->click();
+    EXPECT_TRUE(w.button(w.actions().tools)->isEnabled());
+    w.button(w.actions().tools)->click();
     EXPECT_EQ(tools.opened, 1);
     w.plugIn(SideWindowKind::Tools, nullptr);
-    EXPECT_FALSE(w.button("Tools")->isEnabled());
+    EXPECT_FALSE(w.button(w.actions().tools)->isEnabled());
 }
 
 TEST(EditorWindow, KeysTypedIntoATextFieldStayThere)
@@ -789,20 +789,14 @@ TEST(EditorWindow, WholeProjectOperationsSayTheyCanBeUndone)
     EditorHarness h;
     openCollected(h);
     TForm1& w = h.window();
-    QMenu* guidance = w.findChild<QMenu*>("PatternGuidanceMenu");
-    ASSERT_NE(guidance, nullptr);
-    QAction* run = nullptr;
-    for (QAction* a : guidance->actions())
-        if (a->text() == "Pattern Guidance") run = a;
-    ASSERT_NE(run, nullptr);
-    for (QAction* action : {run, w.menuAction("Decimation by Pattern")}) {
+    for (QAction* action : {w.actions().patternGuidance, w.actions().decimationByPattern}) {
         for (TFrame& frame : w.project().Frames) frame.Decimate = false; // something for each to change
         h.prompt().answerYes();
         action->trigger();
         const std::string question = h.prompt().records().back().text;
         EXPECT_EQ(question.find("can't be undone"), std::string::npos) << question;
         EXPECT_NE(question.find("Undo"), std::string::npos) << question;
-        EXPECT_EQ(w.editor().undoStack().UndoText(), "Undo " + action->text().toStdString());
+        EXPECT_EQ(w.editor().undoStack().UndoText(), "Undo " + w.caption(action).toStdString());
     }
 }
 
@@ -811,24 +805,24 @@ TEST(EditorWindow, UndoAndRedoFromTheMenuAndTheKeys)
     EditorHarness h;
     openCollected(h);
     TForm1& w = h.window();
-    ASSERT_NE(w.menuAction("Undo"), nullptr);
-    EXPECT_FALSE(w.menuAction("Undo")->isEnabled());
+    ASSERT_NE(w.actions().undo, nullptr);
+    EXPECT_FALSE(w.actions().undo->isEnabled());
 
     h.press(Qt::Key_Right, Qt::NoModifier);
     const std::string original = BuildProjectText(w.project()); // at frame 1
     h.press(Qt::Key_S, Qt::NoModifier); // "Switch"
     const std::string switched = BuildProjectText(w.project());
     ASSERT_NE(switched, original);
-    QAction* undo = w.menuAction(QString::fromStdString(w.editor().undoStack().UndoText()));
-    ASSERT_NE(undo, nullptr);
-    EXPECT_NE(undo->text(), "Undo"); // names the step
+    QAction* undo = w.actions().undo;
+    EXPECT_EQ(w.caption(undo).toStdString(), w.editor().undoStack().UndoText());
+    EXPECT_NE(w.caption(undo), "Undo"); // names the step
     EXPECT_TRUE(undo->isEnabled());
 
     h.press(Qt::Key_Left, Qt::NoModifier);
     undo->trigger();
     EXPECT_EQ(BuildProjectText(w.project()), original);
     EXPECT_EQ(w.project().CurrentFrame, 1); // back where the change was
-    EXPECT_EQ(undo->text(), "Undo");
+    EXPECT_EQ(w.caption(undo), "Undo");
     EXPECT_FALSE(undo->isEnabled());
 
     h.press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // "Redo"

@@ -106,7 +106,7 @@ TEST(PresetImport, ImportsTheSelectedPresetsWithFreshIds)
         EXPECT_EQ(form.contents()->toPlainText(), "") << "two presets selected";
         screenshot(&form, "preset-import");
         form.commonSettings()->setChecked(false);
-        form.button("Import Selected")->click();
+        form.button(PresetImportChoice::Action::ImportSelected)->click();
     });
     EXPECT_TRUE(imported);
     std::vector<std::string> names = presetNames(p);
@@ -121,9 +121,9 @@ TEST(PresetImport, ImportsTheSelectedPresetsWithFreshIds)
     EXPECT_EQ(form.presetList()->model()->rowCount(), 0) << "the dialog keeps no copy";
 
     // Cancel changes nothing; "Import All" takes every preset without a selection.
-    EXPECT_FALSE(importWith(p, file, form, [&] { form.button("Cancel")->click(); }));
+    EXPECT_FALSE(importWith(p, file, form, [&] { form.button(PresetImportChoice::Action::Cancel)->click(); }));
     EXPECT_EQ(presetNames(p).size(), before.size() + 2);
-    EXPECT_TRUE(importWith(p, file, form, [&] { form.button("Import All")->click(); }));
+    EXPECT_TRUE(importWith(p, file, form, [&] { form.button(PresetImportChoice::Action::ImportAll)->click(); }));
     EXPECT_EQ(presetNames(p).size(), before.size() + 5);
     // Presets imported again under names already taken get names of their own.
     names = presetNames(p);
@@ -149,7 +149,7 @@ TEST(PresetImport, TheQuestionAfterOpeningUsesTheDialog)
     h.window().settings().DefaultSettingsProject = file;
     auto* form = new TPresetImportForm(&h.window());
     h.window().setPresetImportDialog(form);
-    whenShown(*form, [form] { form->button("Import All")->click(); });
+    whenShown(*form, [form] { form->button(PresetImportChoice::Action::ImportAll)->click(); });
     openFresh(h, true);
     Project& p = h.window().project();
     const std::vector<std::string> names = presetNames(p);

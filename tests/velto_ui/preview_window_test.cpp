@@ -36,7 +36,7 @@ struct PreviewHarness {
         preview = previewWindow();
     }
     Project& project() { return h.window().project(); }
-    void start() { QTest::mouseClick(h.window().button("Preview"), Qt::LeftButton); }
+    void start() { QTest::mouseClick(h.window().button(h.window().actions().preview), Qt::LeftButton); }
 };
 
 TEST(PreviewWindow, ShowsTheScriptOutputAtTheMainWindowsFrame)

@@ -60,7 +60,7 @@ public:
     // Shows the Settings window on the page and waits until it is active.
     void showPage(int page)
     {
-        window_->button("Settings")->click();
+        window_->button(window_->actions().settings)->click();
         settings_->pages()->setCurrentIndex(page);
         settings_->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(settings_));
@@ -343,8 +343,8 @@ TEST(SettingsWindow, CycleDecimateAndAudioEditsAreUndoSteps)
                           {"Decimation Setting", 12, true, 0, false},
                           {"Cycle", 5, true, 0, false}};
     for (const Step& s : steps) {
-        QAction* undo = editor.main().menuAction(QStringLiteral("Undo %1").arg(s.name));
-        ASSERT_TRUE(undo) << s.name;
+        QAction* undo = editor.main().actions().undo;
+        ASSERT_EQ(editor.main().caption(undo), QStringLiteral("Undo %1").arg(s.name));
         undo->trigger();
         EXPECT_EQ(p.Distance, s.distance) << s.name;
         EXPECT_EQ(p.WithDecimation, s.decimation) << s.name;
@@ -388,6 +388,64 @@ TEST(SettingsWindow, KeyModelStaysConsistentUnderTheModelTester)
     EXPECT_EQ(keyText(w, kePlay), "Y");
     EXPECT_EQ(w.keyModel()->rowCount(), KeyEventCount);
     EXPECT_TRUE(prompt.allAnswersUsed());
+}
+
+} // namespace
+
+namespace {
+
+// The vmetric above which playback stops: typed in the Global Settings page,
+// used by the next playback, kept in the settings file.
+TEST(SettingsWindow, ThePlaybackStopThresholdIsTypedUsedAndKept)
+{
+    TempFolder folder;
+    const std::string ini = folder.file("velto.ini");
+    gui_test::writeFile(ini, std::string(PluginSettings) + "Speed=200\r\nVThresh=30\r\n");
+    vshared::ScriptedPrompt prompt;
+    {
+        Editor editor(ini, prompt, folder);
+        openCollected(editor, prompt, folder);
+        TForm1& main = editor.main();
+        Project& p = main.project();
+        ASSERT_TRUE(p.FFileOpen);
+        for (TFrame& f : p.Frames) f.VMetric[f.Match] = 0;
+        p.Frames[6].VMetric[p.Frames[6].Match] = 41;
+        p.Frames[9].VMetric[p.Frames[9].Match] = 60;
+
+        editor.showPage(1);
+        TForm11& w = editor.settings();
+        QLineEdit* edit = w.vThreshEdit();
+        EXPECT_EQ(edit->text(), "30");
+        struct Case {
+            const char* typed;
+            bool taken;
+            int threshold;
+            int stop; // where playback from frame 0 stops
+        };
+        const Case cases[] = {{"45", true, 45, 9}, {"abc", false, 45, 9}, {"-3", false, 45, 9}, {"40", true, 40, 6}};
+        for (const Case& c : cases) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, c.typed);
+            EXPECT_EQ(p.VThreshold, c.threshold) << c.typed;
+            EXPECT_EQ(fieldMarked(edit), !c.taken) << c.typed;
+            main.editor().GoToFrame(0);
+            main.actions().play->trigger();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !main.playing(); }, 10000)) << c.typed;
+            EXPECT_EQ(p.CurrentFrame, c.stop) << c.typed;
+        }
+        // The Find page's edit shows and sets the same value; the window follows it.
+        p.VThreshold = 50;
+        w.hide();
+        editor.showPage(1);
+        EXPECT_EQ(edit->text(), "50");
+        edit->selectAll();
+        QTest::keyClicks(edit, "40");
+    }
+    EXPECT_NE(gui_test::readFile(ini).find("VThresh=40\r\n"), std::string::npos);
+    Editor restarted(ini, prompt, folder);
+    EXPECT_EQ(restarted.main().project().VThreshold, 40);
+    EXPECT_EQ(restarted.settings().vThreshEdit()->text(), "40");
 }
 
 } // namespace

@@ -76,7 +76,7 @@ TEST(StartUp, EngineChecksEndWithTheirExitCodes)
             EXPECT_EQ(errors[0], c.message) << c.name;
         } else {
             EXPECT_TRUE(errors.empty()) << c.name << ": " << (errors.empty() ? "" : errors[0]);
-            EXPECT_TRUE(window.button("Open")->isEnabled()) << c.name;
+            EXPECT_TRUE(window.button(window.actions().open)->isEnabled()) << c.name;
         }
     }
 }

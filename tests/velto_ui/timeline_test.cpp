@@ -50,7 +50,7 @@ TEST(MetricTimeline, ClickAndDragSeekThroughTheEditorAsTheTrackBarDoes)
     ASSERT_TRUE(h.window().project().FFileOpen);
     TForm1& w = h.window();
     ASSERT_EQ(w.project().FrameCount(), 40);
-    w.menuAction("Show Metric Timeline")->trigger();
+    w.actions().showTimeline->trigger();
     MetricTimeline* timeline = w.timeline();
     ASSERT_TRUE(timeline->isVisible());
     ASSERT_EQ(timeline->width(), 720);
@@ -141,10 +141,10 @@ TEST(MetricTimeline, ToggleByMenuAndKeyIsKeptInTheSettingsFile)
     TForm1& w = h.window();
     EXPECT_FALSE(w.timelineShown()) << "hidden by default";
     const int height = w.height();
-    w.menuAction("Show Metric Timeline")->trigger();
+    w.actions().showTimeline->trigger();
     EXPECT_TRUE(w.timelineShown());
     EXPECT_EQ(w.height(), height + MetricTimeline::TimelineHeight) << "the window makes room for it";
-    w.menuAction("Show Metric Timeline")->trigger();
+    w.actions().showTimeline->trigger();
     EXPECT_FALSE(w.timelineShown());
     EXPECT_EQ(w.height(), height);
 
@@ -153,7 +153,7 @@ TEST(MetricTimeline, ToggleByMenuAndKeyIsKeptInTheSettingsFile)
     ASSERT_TRUE(w.project().FFileOpen);
     h.press(Qt::Key_F9);
     EXPECT_TRUE(w.timelineShown());
-    EXPECT_TRUE(w.menuAction("Show Metric Timeline")->isChecked());
+    EXPECT_TRUE(w.actions().showTimeline->isChecked());
     h.press(Qt::Key_F9);
     EXPECT_FALSE(w.timelineShown());
 
@@ -168,12 +168,12 @@ TEST(MetricTimeline, ToggleByMenuAndKeyIsKeptInTheSettingsFile)
         options.filterListPath = folder.file("filterlist.txt");
         TForm1 window(options);
         if (run == 0) {
-            window.menuAction("Show Metric Timeline")->trigger();
+            window.actions().showTimeline->trigger();
             turnWheel(window.timeline(), -1);
             EXPECT_EQ(window.timeline()->frames(), 625);
         } else {
             EXPECT_TRUE(window.timelineShown());
-            EXPECT_TRUE(window.menuAction("Show Metric Timeline")->isChecked());
+            EXPECT_TRUE(window.actions().showTimeline->isChecked());
             EXPECT_EQ(window.timeline()->frames(), 625);
         }
     }

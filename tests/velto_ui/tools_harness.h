@@ -50,7 +50,7 @@ struct ToolsHarness {
                                    tools->noDecimateModel()})
             testers.push_back(std::make_unique<QAbstractItemModelTester>(
                 m, QAbstractItemModelTester::FailureReportingMode::Fatal));
-        QTest::mouseClick(h.window().button("Tools"), Qt::LeftButton);
+        QTest::mouseClick(h.window().button(h.window().actions().tools), Qt::LeftButton);
         EXPECT_TRUE(tools->isVisible());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(tools));
     }

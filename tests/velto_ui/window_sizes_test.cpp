@@ -49,9 +49,10 @@ TEST(WindowSizes, SideWindowsShowAllTheirControlsOnTheScreen)
     }
     expectOnScreen(t.tools);
     expectOnScreen(&t.h.window());
-    for (const char* button : {"Settings", "Preview"}) {
+    for (QAction* action : {t.h.window().actions().settings, t.h.window().actions().preview}) {
+        const std::string button = action->text().toStdString();
         const QWidgetList before = QApplication::topLevelWidgets();
-        QTest::mouseClick(t.h.window().button(button), Qt::LeftButton);
+        QTest::mouseClick(t.h.window().button(action), Qt::LeftButton);
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible() || w == t.tools || w == &t.h.window() || w->windowType() == Qt::Popup) continue;
             EXPECT_EQ(cutControls(w), std::vector<std::string>{}) << button;

@@ -30,6 +30,8 @@ public:
     virtual bool Save() { return false; }                 // as the button "Save"
     virtual bool ToggleToolbar() { return false; }        // hide or show the button panel
     virtual bool ToggleTimeline() { return false; }       // hide or show the metric timeline
+    // Playback goes on past frames of high vmetric, or stops there again.
+    virtual bool TogglePlayOn() { return false; }
     // The pattern dialog ("Set Pattern"); the window edits the patterns and the
     // project's don't-ask check box itself.
     virtual bool EditPatterns() { return false; }

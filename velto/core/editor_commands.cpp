@@ -91,14 +91,14 @@ void freezeCommand(Editor& editor, int event, int32_t start, int32_t end, int32_
 
 } // namespace
 
-const std::array<int, 74>& KeyDispatchOrder()
+const std::array<int, DispatchedKeyEventCount>& KeyDispatchOrder()
 {
     // The extra events come last, so that a key bound to one of the editor's own events keeps doing it.
-    static const std::array<int, 74> order = {
+    static const std::array<int, DispatchedKeyEventCount> order = {
         59, 49, 60, 67, 62, 64, 65, 66, 68, 63, 61, 54, 30, 46, 42, 43, 40, 41, 24, 25, 10, 12, 14, 48,
         9,  11, 13, 47, 21, 33, 22, 34, 0,  1,  2,  3,  4,  5,  6,  7,  8,  17, 16, 39, 27, 19, 38, 28,
         56, 37, 26, 29, 20, 18, 57, 58, 55, 53, 31, 15, 32, 35, 36, 69, 70, 72, 71, 73, 44, 45, 50,
-        keUndo, keRedo, keToggleTimeline};
+        keUndo, keRedo, keToggleTimeline, keTogglePlayOn};
     return order;
 }
 
@@ -200,6 +200,7 @@ bool RunKeyEvent(Editor& editor, int event)
     case keSave: return window && window->Save();
     case keToggleToolbar: return window && window->ToggleToolbar();
     case keToggleTimeline: return window && window->ToggleTimeline();
+    case keTogglePlayOn: return window && window->TogglePlayOn();
 
     case keUndo: return editor.Undo().has_value();
     case keRedo: return editor.Redo().has_value();

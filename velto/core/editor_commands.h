@@ -12,10 +12,12 @@
 namespace velto {
 
 // The order in which the shortcut hook tests the key events (71 of the
-// editor's 74, then "Undo", "Redo" and "Toggle Metric Timeline"; "Ignore high vmetric while playing",
+// editor's 74, then "Undo", "Redo", "Toggle Metric Timeline" and "Toggle
+// playing on past high vmetric"; "Ignore high vmetric while playing",
 // "Select all sections with the same preset" and "Generic Delete" are handled
 // elsewhere).
-const std::array<int, 74>& KeyDispatchOrder();
+constexpr int DispatchedKeyEventCount = KeyEventCount - 3;
+const std::array<int, DispatchedKeyEventCount>& KeyDispatchOrder();
 
 // Runs the command of one key event when its condition holds (a project is
 // open; type 1, decimation on or a range mark where the event needs them; a

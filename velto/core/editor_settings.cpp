@@ -1,5 +1,6 @@
 #include "velto/core/editor_settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -63,6 +64,24 @@ void EditorSettings::Load(const vshared::IniFile& f)
     ShowMetricTimeline = f.readBool(s, "ShowMetricTimeline", d.ShowMetricTimeline);
     MetricTimelineFrames = f.readInteger(s, "MetricTimelineFrames", d.MetricTimelineFrames);
     if (MetricTimelineFrames < 1) MetricTimelineFrames = d.MetricTimelineFrames;
+    RecentProjects.clear();
+    for (size_t i = 1; i <= MaxRecentProjects; ++i) {
+        const std::string file = f.readString(RecentSection, "File" + std::to_string(i), "");
+        if (!file.empty() && std::find(RecentProjects.begin(), RecentProjects.end(), file) == RecentProjects.end())
+            RecentProjects.push_back(file);
+    }
+}
+
+void EditorSettings::AddRecentProject(const std::string& fileName)
+{
+    RemoveRecentProject(fileName);
+    RecentProjects.insert(RecentProjects.begin(), fileName);
+    if (RecentProjects.size() > MaxRecentProjects) RecentProjects.resize(MaxRecentProjects);
+}
+
+void EditorSettings::RemoveRecentProject(const std::string& fileName)
+{
+    RecentProjects.erase(std::remove(RecentProjects.begin(), RecentProjects.end(), fileName), RecentProjects.end());
 }
 
 void EditorSettings::Save(vshared::IniFile& f) const
@@ -101,6 +120,9 @@ void EditorSettings::Save(vshared::IniFile& f) const
     f.writeInteger(s, "DefaultProjectType", DefaultProjectType);
     f.writeBool(s, "ShowMetricTimeline", ShowMetricTimeline);
     f.writeInteger(s, "MetricTimelineFrames", MetricTimelineFrames);
+    f.eraseSection(RecentSection);
+    for (size_t i = 0; i < RecentProjects.size() && i < MaxRecentProjects; ++i)
+        f.writeString(RecentSection, "File" + std::to_string(i + 1), RecentProjects[i]);
 }
 
 SettingsFile::SettingsFile(std::string path) : path_(std::move(path))

@@ -2,6 +2,7 @@
 #include "common/ini.h"
 
 #include <string>
+#include <vector>
 
 // The editor's own settings file: loaded into memory at start-up, read and
 // written by the windows in memory, written to disk once at exit.
@@ -46,6 +47,16 @@ struct EditorSettings {
     // under the frame view, shown or not, and the frames it spans.
     bool ShowMetricTimeline = false;
     int32_t MetricTimelineFrames = 500; // >= 1
+    // The project files last opened or saved, most recent first (section
+    // "RECENT", keys File1 .. File8).
+    std::vector<std::string> RecentProjects;
+    static constexpr const char* RecentSection = "RECENT";
+    static constexpr size_t MaxRecentProjects = 8;
+
+    // `fileName` goes to the front of the recent projects (once; the oldest
+    // beyond the cap are dropped).
+    void AddRecentProject(const std::string& fileName);
+    void RemoveRecentProject(const std::string& fileName);
 
     // Missing keys and ill-formed values give the defaults.
     void Load(const vshared::IniFile& file);

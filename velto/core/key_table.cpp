@@ -92,6 +92,8 @@ const std::array<KeyEventEntry, KeyEventCount>& defaults()
         {"Undo", TShortCut(C | key('Z'))},
         {"Redo", TShortCut(C | S | key('Z'))},
         {"Toggle Metric Timeline", 0},
+        // Holding Num 0 needs a keypad; this one stays on until pressed again.
+        {"Toggle playing on past high vmetric", TShortCut(S | key('Y'))},
     }};
     return table;
 }

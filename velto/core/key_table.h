@@ -7,7 +7,7 @@
 #include <string>
 
 // The table of the rebindable key events: the editor's 74 events, then
-// "Undo", "Redo" and "Toggle Metric Timeline". A shortcut keeps the Windows virtual-key code in bits
+// "Undo", "Redo", "Toggle Metric Timeline" and "Toggle playing on past high vmetric". A shortcut keeps the Windows virtual-key code in bits
 // 0-7 and the modifiers Shift 0x2000, Ctrl 0x4000, Alt 0x8000 (the numbers
 // stored in the settings file); 0 is unbound.
 namespace velto {
@@ -30,7 +30,7 @@ constexpr uint8_t Numpad0 = 0x60, Add = 0x6B, Subtract = 0x6D, F1 = 0x70;
 // events come after them under names of their own, so that a settings file
 // without them loads with their defaults.
 constexpr int DescribedKeyEventCount = 74;
-constexpr int KeyEventCount = 77;
+constexpr int KeyEventCount = 78;
 
 // Event numbers, in table order.
 enum KeyEvent : int {
@@ -49,7 +49,7 @@ enum KeyEvent : int {
     keSectionStart, keGotoFrame, keSwitch, keTryPattern, keUsePattern, keNoDecimate,
     keJumpToNextCustomListEntry, keJumpToPreviousCustomListEntry, keToggleToolbar,
     keDeleteCurrentCustomListEntry, keBackPropagatePreset,
-    keUndo, keRedo, keToggleTimeline,
+    keUndo, keRedo, keToggleTimeline, keTogglePlayOn,
 };
 
 struct KeyEventEntry {

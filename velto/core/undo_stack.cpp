@@ -517,12 +517,31 @@ size_t UndoStack::LastStepMemory() const { return done_ > 0 ? steps_[done_ - 1]-
 
 void UndoStack::Clear()
 {
-    const bool had = !steps_.empty();
+    const bool notify = !steps_.empty() || Modified();
     steps_.clear();
     done_ = 0;
     bytes_ = 0;
+    clean_ = 0;
     pending_.reset(); // an edit being recorded now is not kept
-    if (had) Notify();
+    if (notify) Notify();
+}
+
+void UndoStack::Drop()
+{
+    const bool cleanNow = !Modified();
+    steps_.clear();
+    done_ = 0;
+    bytes_ = 0;
+    pending_.reset();
+    clean_ = cleanNow ? std::optional<size_t>(0) : std::nullopt;
+    Notify();
+}
+
+void UndoStack::MarkClean()
+{
+    if (!Modified()) return;
+    clean_ = done_;
+    Notify();
 }
 
 void UndoStack::Notify() const
@@ -604,7 +623,8 @@ void UndoStack::End()
     std::unique_ptr<Pending> pending = std::move(pending_);
     if (!pending) return;
     if (pending->frameCount != project_.FrameCount()) {
-        Clear(); // the project was replaced while the edit ran
+        clean_.reset(); // the project was replaced while the edit ran
+        Drop();
         return;
     }
     Pending& p = *pending;
@@ -676,6 +696,8 @@ bool UndoStack::MergeIntoLast(Step& step)
     check(step.customLists, last.customLists);
     check(step.log, last.log);
     if (!follows) return false;
+    // The saved state was the one after the older step: no step leads back to it now.
+    if (clean_ == done_) clean_.reset();
 
     // The merged step leads from the state before the older one to now.
     bool changed = false;
@@ -712,6 +734,7 @@ bool UndoStack::MergeIntoLast(Step& step)
 
 void UndoStack::Push(std::unique_ptr<Step> step)
 {
+    if (clean_ && *clean_ > done_) clean_.reset(); // the saved state was among the undone steps
     for (size_t i = done_; i < steps_.size(); ++i) bytes_ -= steps_[i]->bytes;
     steps_.resize(done_);
     bytes_ += step->bytes;
@@ -722,6 +745,7 @@ void UndoStack::Push(std::unique_ptr<Step> step)
     while (steps_.size() - drop > size_t(MaxSteps) || (bytes > MemoryBudget && steps_.size() - drop > 1))
         bytes -= steps_[drop++]->bytes;
     steps_.erase(steps_.begin(), steps_.begin() + std::ptrdiff_t(drop));
+    if (clean_) clean_ = *clean_ >= drop ? std::optional<size_t>(*clean_ - drop) : std::nullopt;
     bytes_ = bytes;
     done_ = steps_.size();
     Notify();
@@ -750,7 +774,7 @@ std::optional<RestoredParts> UndoStack::Exchange(Step& step)
     bool fits = step.frameCount == project_.FrameCount();
     step.ForEachList([&](const auto& change) { fits = fits && (!change || change->Fits(project_)); });
     if (!fits) {
-        Clear();
+        Drop();
         return std::nullopt;
     }
     RestoredParts parts;
@@ -803,7 +827,8 @@ EditRecorder::~EditRecorder()
     } catch (...) {
         // Out of memory while keeping the step: the history cannot follow this edit.
         try {
-            stack_->Clear();
+            stack_->clean_.reset();
+            stack_->Drop();
         } catch (...) {
         }
     }

@@ -67,8 +67,14 @@ public:
     size_t MemoryUsed() const;
     // Bytes held by the step that Undo would take back (0 when none).
     size_t LastStepMemory() const;
-    // Forgets every step (a project was opened or closed).
+    // Forgets every step (a project was opened or closed): the project is as
+    // its file holds it.
     void Clear();
+    // The project now is as its file holds it (it was saved).
+    void MarkClean();
+    // The project differs from its file: an edit, undo or redo since the last
+    // save, open or close that did not lead back to the saved state.
+    bool Modified() const { return !clean_ || *clean_ != done_; }
     // An edit is being recorded: undo and redo wait until it ends.
     bool Recording() const { return depth_ > 0; }
 
@@ -93,11 +99,14 @@ private:
     // A repeated step joins the newest one of the same name (MergeRepeats).
     bool MergeIntoLast(Step& step);
     std::optional<RestoredParts> Exchange(Step& step);
+    // Forgets every step while the project stays as it is.
+    void Drop();
     void Notify() const;
 
     Project& project_;
     std::vector<std::unique_ptr<Step>> steps_; // oldest first
     size_t done_ = 0;                          // steps_[0 .. done_) can be undone, the rest redone
+    std::optional<size_t> clean_ = 0;          // the done_ of the saved state; none when no step leads back
     size_t bytes_ = 0;
     int depth_ = 0;
     std::unique_ptr<Pending> pending_;

@@ -2,6 +2,7 @@
 #include "velto/ui/main_window.h"
 #include "velto/ui/side_windows.h"
 #include "common/program_help.h"
+#include "common/qt/program_names.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -28,10 +29,8 @@ int main(int argc, char** argv)
 {
     if (vshared::answerHelpOrVersion(argc, argv, "velto", VELTO_VERSION, helpText)) return 0;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("velto"));
-    QApplication::setApplicationDisplayName(QStringLiteral("VELTO"));
+    vshared::NameProgram(QStringLiteral("velto"), QStringLiteral("VELTO"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velto/velto.svg")));
-    QApplication::setDesktopFileName(QStringLiteral("velto"));
     // Numbers are written and read with "." whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
 

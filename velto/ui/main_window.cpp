@@ -26,6 +26,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -97,7 +98,9 @@ TForm1::TForm1(Options options)
     showText_ = settings_.ShowText;
     showFrozen_ = settings_.ShowFrozen;
 
+    buildCommands();
     buildControls();
+    actions_.showTimeline->setChecked(timelineShown());
     buildMenus();
     connect(&frames_, &FrameSource::frameReady, this, &TForm1::pictureArrived);
     playTimer_.setInterval(33);
@@ -235,7 +238,6 @@ void TForm1::buildControls()
         if (project_.FFileOpen && value != project_.CurrentFrame) editor_.GoToFrame(value);
     });
     layout->addWidget(trackBar_);
-    projectControls_.push_back(trackBar_);
 
     panel_ = new QWidget(central);
     panel_->setObjectName(QStringLiteral("Panel1"));
@@ -244,45 +246,7 @@ void TForm1::buildControls()
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(1);
     layout->addWidget(panel_);
-
-    auto simple = [this](void (Editor::*op)()) { return [this, op] { run([this, op] { (editor_.*op)(); }); }; };
-    auto command = [this](void (*op)(Editor&)) { return [this, op] { run([this, op] { op(editor_); }); }; };
-    auto any = [this](QPushButton* b) { projectControls_.push_back(b); };
-    auto typeOne = [this](QPushButton* b) { typeOneControls_.push_back(b); };
-
-    addButton("Open", 0, 0, [this] {
-        if (!session_) return;
-        if (project_.FFileOpen) {
-            run([this] { session_->CloseSource(); });
-            return;
-        }
-        std::optional<std::string> file = prompt_->askOpenFile(OpenFilter, session_->OpenFileName());
-        if (file) openFile(q(*file));
-    });
-    typeOne(addButton("Try Pattern", 0, 1, simple(&Editor::TryPattern)));
-    typeOne(addButton("Reset", 0, 2, simple(&Editor::ResetButton)));
-    any(addButton("Tools", 0, 3, [this] { openSide(SideWindowKind::Tools); }));
-    any(addButton("Range Start", 0, 4, simple(&Editor::RangeStart)));
-    typeOne(addButton("Decimate", 0, 5, simple(&Editor::Decimate)));
-    typeOne(addButton("Postprocess", 0, 6, simple(&Editor::Postprocess)));
-    any(addButton("Play", 0, 7, [this] { Play(); }));
-    typeOne(addButton("Next V", 0, 8, [this] { run([this] { FindNextV(editor_); }); }));
-
-    any(addButton("Save", 1, 0, [this] { Save(); }));
-    typeOne(addButton("Switch", 1, 1, simple(&Editor::Switch)));
-    any(addButton("Preview", 1, 2, [this] { Preview(); }));
-    addButton("Settings", 1, 3, [this] { openSide(SideWindowKind::Settings); });
-    any(addButton("New Section", 1, 4, command(&NewSection)));
-    typeOne(addButton("No Decimate", 1, 5, simple(&Editor::NoDecimate)));
-    any(addButton("FreezeFrame", 1, 6, command(&FreezeFrameButton)));
-    QPushButton* gotoButton = addButton("Goto", 1, 7, command(&Goto));
-    any(gotoButton);
-    // The right mouse button asks for a time instead of a frame number.
-    gotoButton->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(gotoButton, &QWidget::customContextMenuRequested, this, [this] {
-        if (project_.FFileOpen) run([this] { GotoTime(editor_); });
-    });
-    any(addButton("Next Section", 1, 8, command(&NextSection)));
+    buildButtons();
     panel_->adjustSize();
     panelHeight_ = panel_->sizeHint().height();
 
@@ -296,183 +260,375 @@ void TForm1::buildControls()
     setCentralWidget(central);
 }
 
-QPushButton* TForm1::addButton(const QString& caption, int row, int column, std::function<void()> action)
+std::vector<TForm1::Command> TForm1::commandTable()
 {
-    auto* button = new QPushButton(caption, panel_);
-    button->setObjectName(caption);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setMinimumSize(ButtonWidth, ButtonHeight);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
-    static_cast<QGridLayout*>(panel_->layout())->addWidget(button, row, column);
-    buttons_[caption] = button;
-    return button;
-}
-
-QPushButton* TForm1::button(const QString& caption) const
-{
-    auto it = buttons_.find(caption);
-    return it == buttons_.end() ? nullptr : it->second;
-}
-
-QAction* TForm1::addAction(QMenu* menu, const QString& text, std::function<void()> action)
-{
-    QAction* a = menu->addAction(text);
-    a->setObjectName(text);
-    connect(a, &QAction::triggered, this, [action = std::move(action)] { action(); });
-    return a;
-}
-
-QMenu* TForm1::popupMenu() const { return project_.FFileOpen ? popup_ : aboutOnly_; }
-
-QAction* TForm1::menuAction(const QString& text) const
-{
-    for (QMenu* menu : {popup_, aboutOnly_}) {
-        const QList<QAction*> actions = menu->findChildren<QAction*>();
-        for (QAction* a : actions)
-            if (a->text() == text) return a;
-        for (QMenu* sub : menu->findChildren<QMenu*>())
-            for (QAction* a : sub->actions())
-                if (a->text() == text) return a;
-    }
-    return nullptr;
-}
-
-void TForm1::buildMenus()
-{
+    auto simple = [this](void (Editor::*op)()) { return [this, op] { run([this, op] { (editor_.*op)(); }); }; };
     auto command = [this](void (*op)(Editor&)) { return [this, op] { run([this, op] { op(editor_); }); }; };
     auto projectCommand = [this](void (*op)(const Project&)) {
         return [this, op] { run([this, op] { op(project_); }); };
     };
-
-    popup_ = new QMenu(this);
-    popup_->setObjectName(QStringLiteral("PopupMenu1"));
-    undoAction_ = addAction(popup_, "Undo", [this] { run([this] { editor_.Undo(); }); });
-    redoAction_ = addAction(popup_, "Redo", [this] { run([this] { editor_.Redo(); }); });
-    HistoryChanged();
-    popup_->addSeparator();
-    addAction(popup_, "Save Project As", [this] { run([this] { session_->SaveProjectAs(); }); });
-    addAction(popup_, "Save Project", [this] { run([this] { session_->SaveProjectCommand(); }); });
-    popup_->addSeparator();
-    addAction(popup_, "Save All Overrides (Project Path)", [this] {
-        run([this] {
-            SaveAllOverrides(project_, plugins());
-            ShowStatusMessage("Override files written beside " + project_.ProjectFileName);
-        });
-    });
-    typeOneActions_.push_back(addAction(popup_, "Save Matches", projectCommand(&SaveMatchesCommand)));
-    typeOneActions_.push_back(addAction(popup_, "Save Decimate", projectCommand(&SaveDecimateCommand)));
-    typeOneActions_.push_back(addAction(popup_, "Save VFR", projectCommand(&SaveVfrCommand)));
-    addAction(popup_, "Save Avs", [this] { run([this] { SaveAvsCommand(project_, plugins()); }); });
-    addAction(popup_, "Save Audio Avs", [this] {
-        run([this] {
-            const VideoInfo vi = project_.FOriginalVideo->GetVideoInfo();
-            SaveAudioAvsCommand(project_, plugins(), vi.fps_numerator, vi.fps_denominator);
-        });
-    });
-    popup_->addSeparator();
-    addAction(popup_, "Copy Frame to Clipboard", [this] {
-        if (!image_->image().isNull()) QGuiApplication::clipboard()->setImage(image_->image());
-    });
-    showTextAction_ = addAction(popup_, "Show Text", [this] {
-        showText_ = showTextAction_->isChecked();
-        DrawFrame();
-    });
-    showTextAction_->setCheckable(true);
-    showTextAction_->setChecked(showText_);
-    showFrozenAction_ = addAction(popup_, "Show Frozen", [this] {
-        showFrozen_ = showFrozenAction_->isChecked();
-        DrawFrame();
-    });
-    showFrozenAction_->setCheckable(true);
-    showFrozenAction_->setChecked(showFrozen_);
-    showTimelineAction_ = addAction(popup_, "Show Metric Timeline", [this] {
-        timeline_->setVisible(showTimelineAction_->isChecked());
-        fitWindow();
-    });
-    showTimelineAction_->setCheckable(true);
-    showTimelineAction_->setChecked(timelineShown());
-    addAction(popup_, "Playback Speed", [this] {
-        std::optional<std::string> text = prompt_->askText("Playback Speed", "FPS:", std::to_string(settings_.Speed));
-        if (!text) return;
-        int speed = -1;
-        const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), speed);
-        if (ec != std::errc() || end != text->data() + text->size()) speed = -1;
-        settings_.Speed = speed <= 0 ? 30 : speed;
-    });
-    typeOneActions_.push_back(addAction(popup_, "Set Pattern", [this] { run([this] { editor_.SetPattern(); }); }));
-
-    QMenu* switching = popup_->addMenu("Switching");
-    switching->setObjectName("Switching");
-    typeOneActions_.push_back(switching->menuAction());
-    switching_ = new QActionGroup(this);
-    const char* const modes[] = {"P/C/N", "C/N Only", "P/C Only"};
-    for (int mode = 0; mode < 3; ++mode) {
-        QAction* a = addAction(switching, modes[mode], [this, mode] { editor_.SwitchMethod = mode; });
-        a->setCheckable(true);
-        a->setChecked(editor_.SwitchMethod == mode);
-        switching_->addAction(a);
-    }
-    popup_->addSeparator();
-
-    QMenu* guidance = popup_->addMenu("Pattern Guidance");
-    guidance->setObjectName("PatternGuidanceMenu");
-    typeOneActions_.push_back(guidance->menuAction());
-    addAction(guidance, "Pattern Guidance", command(&PatternGuidanceCommand));
-    addAction(guidance, "Set minimal length", command(&SetPatternGuidanceMinimalLength));
-    addAction(guidance, "Set edge cutoff", command(&SetPatternGuidanceEdgeCutoff));
-    addAction(guidance, "Set c penalty", command(&SetPatternGuidanceCPenalty));
-    guidance->addSeparator();
-    struct Family {
-        const char* text;
-        bool Editor::*flag;
+    auto switching = [this](int mode) { return [this, mode] { editor_.SwitchMethod = mode; }; };
+    auto family = [this](bool Editor::*flag, QAction* MainActions::*action) {
+        return [this, flag, action] { editor_.*flag = (actions_.*action)->isChecked(); };
     };
-    for (const Family& family : {Family{"Use cccnn", &Editor::PGUseCCCNN}, Family{"Use ccnnn", &Editor::PGUseCCNNN},
-                                 Family{"Use c", &Editor::PGUseC}}) {
-        QAction* a = guidance->addAction(family.text);
-        a->setObjectName(family.text);
-        a->setCheckable(true);
-        a->setChecked(editor_.*family.flag);
-        connect(a, &QAction::toggled, this, [this, flag = family.flag](bool on) { editor_.*flag = on; });
+    using A = MainActions;
+    using N = Need;
+    return {
+        // The button panel.
+        {&A::open, "Open", N::Session, -1,
+         [this] {
+             if (project_.FFileOpen) {
+                 run([this] { session_->CloseSource(); });
+                 return;
+             }
+             std::optional<std::string> file = prompt_->askOpenFile(OpenFilter, session_->OpenFileName());
+             if (file) openFile(q(*file));
+         }},
+        {&A::tryPattern, "Try Pattern", N::TypeOne, keTryPattern, simple(&Editor::TryPattern)},
+        {&A::reset, "Reset", N::TypeOne, -1, simple(&Editor::ResetButton)},
+        {&A::tools, "Tools", N::ToolsWindow, -1, [this] { openSide(SideWindowKind::Tools); }},
+        {&A::rangeStart, "Range Start", N::Project, keRangeStart, simple(&Editor::RangeStart)},
+        {&A::decimate, "Decimate", N::TypeOne, keDecimate, simple(&Editor::Decimate)},
+        {&A::postprocess, "Postprocess", N::TypeOne, kePostprocess, simple(&Editor::Postprocess)},
+        {&A::play, "Play", N::Project, kePlay, [this] { Play(); }},
+        {&A::nextV, "Next V", N::TypeOne, keNextVMatch, [this] { run([this] { FindNextV(editor_); }); }},
+        {&A::save, "Save", N::Project, keSave, [this] { Save(); }},
+        {&A::switchMatch, "Switch", N::TypeOne, keSwitch, simple(&Editor::Switch)},
+        {&A::preview, "Preview", N::PreviewWindow, kePreview, [this] { Preview(); }},
+        {&A::settings, "Settings", N::SettingsWindow, -1, [this] { openSide(SideWindowKind::Settings); }},
+        {&A::newSection, "New Section", N::Project, keSectionStart, command(&NewSection)},
+        {&A::noDecimate, "No Decimate", N::TypeOne, keNoDecimate, simple(&Editor::NoDecimate)},
+        {&A::freezeFrame, "FreezeFrame", N::Project, keFreezeframe, command(&FreezeFrameButton)},
+        {&A::gotoFrame, "Goto", N::Project, keGotoFrame, command(&Goto)},
+        {&A::nextSection, "Next Section", N::Project, keNextSection, command(&NextSection)},
+
+        // The pop-up menu.
+        {&A::undo, "Undo", N::Undo, keUndo, [this] { run([this] { editor_.Undo(); }); }},
+        {&A::redo, "Redo", N::Redo, keRedo, [this] { run([this] { editor_.Redo(); }); }},
+        {&A::saveProjectAs, "Save Project As", N::Project, -1, [this] { run([this] { session_->SaveProjectAs(); }); }},
+        {&A::saveProject, "Save Project", N::Project, -1, [this] { run([this] { session_->SaveProjectCommand(); }); }},
+        {&A::saveAllOverrides, "Save All Overrides (Project Path)", N::Project, -1,
+         [this] {
+             run([this] {
+                 SaveAllOverrides(project_, plugins());
+                 ShowStatusMessage("Override files written beside " + project_.ProjectFileName);
+             });
+         }},
+        {&A::saveMatches, "Save Matches", N::TypeOne, -1, projectCommand(&SaveMatchesCommand)},
+        {&A::saveDecimate, "Save Decimate", N::TypeOne, -1, projectCommand(&SaveDecimateCommand)},
+        {&A::saveVfr, "Save VFR", N::TypeOne, -1, projectCommand(&SaveVfrCommand)},
+        {&A::saveAvs, "Save Avs", N::Project, -1, [this] { run([this] { SaveAvsCommand(project_, plugins()); }); }},
+        {&A::saveAudioAvs, "Save Audio Avs", N::Project, -1,
+         [this] {
+             run([this] {
+                 const VideoInfo vi = project_.FOriginalVideo->GetVideoInfo();
+                 SaveAudioAvsCommand(project_, plugins(), vi.fps_numerator, vi.fps_denominator);
+             });
+         }},
+        {&A::copyFrame, "Copy Frame to Clipboard", N::Project, -1,
+         [this] {
+             if (!image_->image().isNull()) QGuiApplication::clipboard()->setImage(image_->image());
+         }},
+        {&A::showText, "Show Text", N::Nothing, -1,
+         [this] {
+             showText_ = actions_.showText->isChecked();
+             DrawFrame();
+         },
+         true},
+        {&A::showFrozen, "Show Frozen", N::Nothing, -1,
+         [this] {
+             showFrozen_ = actions_.showFrozen->isChecked();
+             DrawFrame();
+         },
+         true},
+        {&A::showTimeline, "Show Metric Timeline", N::Nothing, keToggleTimeline,
+         [this] {
+             timeline_->setVisible(actions_.showTimeline->isChecked());
+             fitWindow();
+         },
+         true},
+        {&A::playbackSpeed, "Playback Speed", N::Nothing, -1,
+         [this] {
+             std::optional<std::string> text =
+                 prompt_->askText("Playback Speed", "FPS:", std::to_string(settings_.Speed));
+             if (!text) return;
+             int speed = -1;
+             const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), speed);
+             if (ec != std::errc() || end != text->data() + text->size()) speed = -1;
+             settings_.Speed = speed <= 0 ? 30 : speed;
+         }},
+        {&A::setPattern, "Set Pattern", N::TypeOne, keOpenTryPatternDialog, simple(&Editor::SetPattern)},
+        {&A::switchPCN, "P/C/N", N::Nothing, -1, switching(SwitchPCN), true},
+        {&A::switchCNOnly, "C/N Only", N::Nothing, -1, switching(SwitchCNOnly), true},
+        {&A::switchPCOnly, "P/C Only", N::Nothing, -1, switching(SwitchPCOnly), true},
+        {&A::patternGuidance, "Pattern Guidance", N::TypeOne, -1, command(&PatternGuidanceCommand)},
+        {&A::setMinimalLength, "Set minimal length", N::TypeOne, -1, command(&SetPatternGuidanceMinimalLength)},
+        {&A::setEdgeCutoff, "Set edge cutoff", N::TypeOne, -1, command(&SetPatternGuidanceEdgeCutoff)},
+        {&A::setCPenalty, "Set c penalty", N::TypeOne, -1, command(&SetPatternGuidanceCPenalty)},
+        {&A::useCCCNN, "Use cccnn", N::TypeOne, -1, family(&Editor::PGUseCCCNN, &A::useCCCNN), true},
+        {&A::useCCNNN, "Use ccnnn", N::TypeOne, -1, family(&Editor::PGUseCCNNN, &A::useCCNNN), true},
+        {&A::useC, "Use c", N::TypeOne, -1, family(&Editor::PGUseC, &A::useC), true},
+        // Not available: shown, never enabled.
+        {&A::experimental, "Use Experimental Algorithm", N::Nothing, -1, [] {}, true},
+        {&A::sameAsLog, "Same As Log (Matches only)", N::TypeOne, -1, command(&SameAsLog)},
+        {&A::guideZeroPostZero, "Guide=0, Post=0", N::TypeOne, -1, command(&GuideZeroPostZero)},
+        {&A::matchByVMetric, "Match by VMetric", N::TypeOne, -1, command(&MatchByVMetricCommand)},
+        {&A::onlyCNWithVThresh, "Only C/N With VThresh Interlacing Considered", N::TypeOne, -1,
+         command(&OnlyCNWithVThresh)},
+        {&A::combinedVAndMMetric, "Combined V and M metric", N::TypeOne, -1, command(&CombinedVAndMMetric)},
+        {&A::decimationByPattern, "Decimation by Pattern", N::TypeOne, -1, simple(&Editor::DecimationByPattern)},
+        {&A::clearDecimated, "Clear Decimated", N::TypeOne, -1, command(&ClearDecimated)},
+        {&A::recalculatePostprocessed, "Recalculate Postprocessed", N::TypeOne, -1, command(&RecalculatePostprocessed)},
+        {&A::clearPostprocessed, "Clear Postprocessed", N::TypeOne, -1, command(&ClearPostprocessed)},
+        {&A::cMatchesToVFR, "C Matches to VFR", N::TypeOne, -1, command(&CMatchesToVFR)},
+        {&A::lowestVMetricAtSectionBounds, "Select Lowest Vmetric at Section bounds", N::TypeOne, -1,
+         command(&SelectLowestVMetricAtSectionBounds)},
+        {&A::noDecimateToSections, "NoDecimate to Sections", N::Nothing, -1,
+         [this] { project_.NoDecimateToSections = actions_.noDecimateToSections->isChecked(); }, true},
+        {&A::croppingAndResizing, "Cropping and Resizing", N::CropWindow, -1,
+         [this] { openSide(SideWindowKind::CropResize); }},
+        {&A::showLogWindow, "Show Log Window", N::LogWindow, -1, [this] { openSide(SideWindowKind::Log); }},
+        {&A::savePostprocessingOverride, "Save Postprocessing Override", N::Project, -1,
+         projectCommand(&SavePostprocessingOverrideCommand)},
+        {&A::sceneChangeFreezeframe, "Scene Change Freezeframe", N::Project, -1, command(&SceneChangeFreezeframe)},
+        {&A::sceneChangeFreezeframeWithoutThresholds, "Scene Change Freezeframe (without thresholds)", N::Project,
+         -1, command(&SceneChangeFreezeframeWithoutThresholds)},
+        {&A::about, "About", N::Nothing, -1, [this] { AboutWindow(this).exec(); }},
+
+        // The menu bar's own.
+        {&A::playFromSectionStart, "Play From Section Start", N::Project, kePlayFromSectionStart,
+         [this] { run([this] { RunKeyEvent(editor_, kePlayFromSectionStart); }); }},
+        {&A::playOn, "Play On Past High VMetric", N::Nothing, keTogglePlayOn,
+         [this] { setPlayOn(actions_.playOn->isChecked()); }, true},
+        {&A::zoomIn, "Zoom In", N::Project, keZoomIn, [this] { run([this] { ZoomStep(editor_, true); }); }},
+        {&A::zoomOut, "Zoom Out", N::Project, keZoomOut, [this] { run([this] { ZoomStep(editor_, false); }); }},
+        {&A::quit, "Quit", N::Nothing, -1, [this] { close(); }},
+    };
+}
+
+void TForm1::buildCommands()
+{
+    for (Command& c : commandTable()) {
+        auto* action = new QAction(QString::fromLatin1(c.caption), this);
+        action->setObjectName(QString::fromLatin1(c.caption));
+        action->setCheckable(c.checkable);
+        connect(action, &QAction::triggered, this, [run = std::move(c.run)] { run(); });
+        actions_.*c.action = action;
+        shown_.push_back({action, QString::fromLatin1(c.caption), c.need, c.key});
     }
-    QAction* experimental = guidance->addAction("Use Experimental Algorithm");
-    experimental->setCheckable(true);
-    experimental->setEnabled(false);
+    actions_.showText->setChecked(showText_);
+    actions_.showFrozen->setChecked(showFrozen_);
+    actions_.noDecimateToSections->setChecked(project_.NoDecimateToSections);
+    actions_.useCCCNN->setChecked(editor_.PGUseCCCNN);
+    actions_.useCCNNN->setChecked(editor_.PGUseCCNNN);
+    actions_.useC->setChecked(editor_.PGUseC);
+    switching_ = new QActionGroup(this);
+    for (QAction* mode : {actions_.switchPCN, actions_.switchCNOnly, actions_.switchPCOnly}) switching_->addAction(mode);
+    switching_->actions().at(editor_.SwitchMethod)->setChecked(true);
+}
 
-    QMenu* recalculate = popup_->addMenu("Recalculate Matches");
-    recalculate->setObjectName("RecalculateMatches");
-    typeOneActions_.push_back(recalculate->menuAction());
-    addAction(recalculate, "Same As Log (Matches only)", command(&SameAsLog));
-    addAction(recalculate, "Guide=0, Post=0", command(&GuideZeroPostZero));
-    addAction(recalculate, "Match by VMetric", command(&MatchByVMetricCommand));
-    addAction(recalculate, "Only C/N With VThresh Interlacing Considered", command(&OnlyCNWithVThresh));
-    addAction(recalculate, "Combined V and M metric", command(&CombinedVAndMMetric));
-    addAction(recalculate, "Decimation by Pattern", [this] { run([this] { editor_.DecimationByPattern(); }); });
-    addAction(recalculate, "Clear Decimated", command(&ClearDecimated));
-    addAction(recalculate, "Recalculate Postprocessed", command(&RecalculatePostprocessed));
-    addAction(recalculate, "Clear Postprocessed", command(&ClearPostprocessed));
-    addAction(recalculate, "C Matches to VFR", command(&CMatchesToVFR));
-    addAction(recalculate, "Select Lowest Vmetric at Section bounds", command(&SelectLowestVMetricAtSectionBounds));
-
-    QMenu* additional = popup_->addMenu("Additional");
-    additional->setObjectName("Additional");
-    noDecimateToSectionsAction_ = addAction(additional, "NoDecimate to Sections", [this] {
-        project_.NoDecimateToSections = noDecimateToSectionsAction_->isChecked();
+void TForm1::buildButtons()
+{
+    const MainActions& a = actions_;
+    QAction* const rows[2][9] = {
+        {a.open, a.tryPattern, a.reset, a.tools, a.rangeStart, a.decimate, a.postprocess, a.play, a.nextV},
+        {a.save, a.switchMatch, a.preview, a.settings, a.newSection, a.noDecimate, a.freezeFrame, a.gotoFrame,
+         a.nextSection},
+    };
+    auto* grid = static_cast<QGridLayout*>(panel_->layout());
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 9; ++column) {
+            QAction* action = rows[row][column];
+            auto* button = new QPushButton(caption(action), panel_);
+            button->setObjectName(action->objectName());
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setMinimumSize(ButtonWidth, ButtonHeight);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            connect(button, &QPushButton::clicked, action, &QAction::trigger);
+            connect(action, &QAction::changed, button, [this, button, action] {
+                button->setEnabled(action->isEnabled());
+                button->setText(caption(action));
+            });
+            grid->addWidget(button, row, column);
+            buttons_[action] = button;
+        }
+    }
+    // The right mouse button on "Goto" asks for a time instead of a frame number.
+    QPushButton* gotoButton = buttons_.at(a.gotoFrame);
+    gotoButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(gotoButton, &QWidget::customContextMenuRequested, this, [this] {
+        if (project_.FFileOpen) run([this] { GotoTime(editor_); });
     });
-    noDecimateToSectionsAction_->setCheckable(true);
-    noDecimateToSectionsAction_->setChecked(project_.NoDecimateToSections);
-    addAction(additional, "Cropping and Resizing", [this] { openSide(SideWindowKind::CropResize); });
-    addAction(additional, "Show Log Window", [this] { openSide(SideWindowKind::Log); });
-    addAction(additional, "Save Postprocessing Override", projectCommand(&SavePostprocessingOverrideCommand));
-    addAction(additional, "Scene Change Freezeframe", command(&SceneChangeFreezeframe));
-    addAction(additional, "Scene Change Freezeframe (without thresholds)", command(&SceneChangeFreezeframeWithoutThresholds));
-    popup_->addSeparator();
-    auto about = [this] { AboutWindow(this).exec(); };
-    addAction(popup_, "About", about);
+}
 
-    aboutOnly_ = new QMenu(this);
-    aboutOnly_->setObjectName(QStringLiteral("AboutMenu"));
-    addAction(aboutOnly_, "About", about);
+QPushButton* TForm1::button(const QAction* action) const
+{
+    auto it = buttons_.find(action);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+QString TForm1::caption(const QAction* action) const
+{
+    for (const Shown& s : shown_)
+        if (s.action == action) return s.caption;
+    return action ? action->text() : QString();
+}
+
+void TForm1::setCaption(QAction* action, const QString& text)
+{
+    for (Shown& s : shown_)
+        if (s.action == action) s.caption = text;
+}
+
+QMenu* TForm1::popupMenu() const { return project_.FFileOpen ? popup_ : aboutOnly_; }
+
+void TForm1::buildMenus()
+{
+    const MainActions& a = actions_;
+    auto menu = [this](QMenu* parent, const QString& title, const char* name) {
+        QMenu* m = parent ? parent->addMenu(title) : new QMenu(title, this);
+        m->setObjectName(QString::fromLatin1(name));
+        connect(m, &QMenu::aboutToShow, this, &TForm1::updateCommands);
+        return m;
+    };
+    auto fill = [](QMenu* m, std::initializer_list<QAction*> items) {
+        for (QAction* item : items) {
+            if (item) m->addAction(item);
+            else m->addSeparator();
+        }
+    };
+
+    actions_.switching = menu(nullptr, "Switching", "Switching");
+    fill(a.switching, {a.switchPCN, a.switchCNOnly, a.switchPCOnly});
+    actions_.guidance = menu(nullptr, "Pattern Guidance", "PatternGuidanceMenu");
+    fill(a.guidance, {a.patternGuidance, a.setMinimalLength, a.setEdgeCutoff, a.setCPenalty, nullptr, a.useCCCNN,
+                      a.useCCNNN, a.useC, a.experimental});
+    actions_.recalculate = menu(nullptr, "Recalculate Matches", "RecalculateMatches");
+    fill(a.recalculate, {a.sameAsLog, a.guideZeroPostZero, a.matchByVMetric, a.onlyCNWithVThresh,
+                         a.combinedVAndMMetric, a.decimationByPattern, a.clearDecimated, a.recalculatePostprocessed,
+                         a.clearPostprocessed, a.cMatchesToVFR, a.lowestVMetricAtSectionBounds});
+    actions_.additional = menu(nullptr, "Additional", "Additional");
+    fill(a.additional, {a.noDecimateToSections, a.croppingAndResizing, a.showLogWindow, a.savePostprocessingOverride,
+                        a.sceneChangeFreezeframe, a.sceneChangeFreezeframeWithoutThresholds});
+    actions_.recent = menu(nullptr, "Recent Projects", "RecentProjects");
+    connect(a.recent, &QMenu::aboutToShow, this, &TForm1::fillRecentMenu);
+
+    popup_ = menu(nullptr, QString(), "PopupMenu1");
+    fill(popup_, {a.undo, a.redo, nullptr, a.saveProjectAs, a.saveProject, nullptr, a.saveAllOverrides,
+                  a.saveMatches, a.saveDecimate, a.saveVfr, a.saveAvs, a.saveAudioAvs, nullptr, a.copyFrame,
+                  a.showText, a.showFrozen, a.showTimeline, a.playbackSpeed, a.setPattern});
+    popup_->addMenu(a.switching);
+    popup_->addSeparator();
+    popup_->addMenu(a.guidance);
+    popup_->addMenu(a.recalculate);
+    popup_->addMenu(a.additional);
+    popup_->addSeparator();
+    popup_->addAction(a.about);
+
+    aboutOnly_ = menu(nullptr, QString(), "AboutMenu");
+    aboutOnly_->addAction(a.about);
+
+    // The menu bar: the pop-up menu's commands and the panel's, by subject. No
+    // mnemonics: Alt with a letter belongs to the key table.
+    QMenuBar* bar = menuBar();
+    QMenu* file = menu(nullptr, "File", "FileMenu");
+    fill(file, {a.open});
+    file->addMenu(a.recent);
+    fill(file, {nullptr, a.save, a.saveProject, a.saveProjectAs, nullptr, a.saveAllOverrides, a.saveMatches,
+                a.saveDecimate, a.saveVfr, a.saveAvs, a.saveAudioAvs, a.savePostprocessingOverride, nullptr, a.quit});
+    QMenu* edit = menu(nullptr, "Edit", "EditMenu");
+    fill(edit, {a.undo, a.redo, nullptr, a.rangeStart, a.newSection, a.freezeFrame, nullptr, a.switchMatch,
+                a.reset, a.tryPattern, a.setPattern, a.decimate, a.noDecimate, a.postprocess});
+    edit->addMenu(a.switching);
+    QMenu* view = menu(nullptr, "View", "ViewMenu");
+    fill(view, {a.gotoFrame, a.nextSection, a.nextV, nullptr, a.zoomIn, a.zoomOut, nullptr, a.showText,
+                a.showFrozen, a.showTimeline, nullptr, a.copyFrame});
+    QMenu* playback = menu(nullptr, "Playback", "PlaybackMenu");
+    fill(playback, {a.play, a.playFromSectionStart, a.playOn, nullptr, a.playbackSpeed});
+    QMenu* matching = menu(nullptr, "Matching", "MatchingMenu");
+    matching->addMenu(a.guidance);
+    matching->addMenu(a.recalculate);
+    QMenu* tools = menu(nullptr, "Tools", "ToolsMenu");
+    fill(tools, {a.tools, a.settings, a.preview, nullptr});
+    tools->addMenu(a.additional);
+    QMenu* help = menu(nullptr, "Help", "HelpMenu");
+    fill(help, {a.about});
+    for (QMenu* m : {file, edit, view, playback, matching, tools, help}) bar->addMenu(m);
+}
+
+bool TForm1::holds(Need need) const
+{
+    const bool open = project_.FFileOpen;
+    switch (need) {
+    case Need::Nothing: return true;
+    case Need::Session: return session_ != nullptr;
+    case Need::Project: return open;
+    case Need::TypeOne: return open && project_.OpenMode == ProjectTypeFieldMatching;
+    case Need::ToolsWindow: return open && sides_.count(SideWindowKind::Tools);
+    case Need::PreviewWindow: return open && sides_.count(SideWindowKind::Preview);
+    case Need::SettingsWindow: return sides_.count(SideWindowKind::Settings);
+    case Need::CropWindow: return open && sides_.count(SideWindowKind::CropResize);
+    case Need::LogWindow: return open && sides_.count(SideWindowKind::Log);
+    case Need::Undo: return editor_.undoStack().CanUndo();
+    case Need::Redo: return editor_.undoStack().CanRedo();
+    }
+    return false;
+}
+
+void TForm1::updateCommands()
+{
+    if (shown_.empty()) return;
+    const bool open = project_.FFileOpen;
+    const UndoStack& history = editor_.undoStack();
+    // The undo items name the step they take back or redo, e.g. "Undo Pattern Guidance".
+    setCaption(actions_.undo, q(history.UndoText()));
+    setCaption(actions_.redo, q(history.RedoText()));
+    setCaption(actions_.open, open ? "Close" : "Open");
+    setCaption(actions_.reset, open && editor_.FTryPattern ? "Use Pattern" : "Reset");
+    for (const Shown& s : shown_) {
+        s.action->setEnabled(holds(s.need));
+        // The key table's shortcut, shown in the menus' shortcut column; the
+        // shortcut hook alone handles the key, so it runs once.
+        const std::string shortcut = s.key >= 0 ? ShortCutToText(keys_.ShortCut(s.key)) : std::string();
+        s.action->setText(shortcut.empty() ? s.caption : s.caption + QStringLiteral("\t") + q(shortcut));
+    }
+    for (QMenu* sub : {actions_.switching, actions_.guidance, actions_.recalculate})
+        sub->menuAction()->setEnabled(holds(Need::TypeOne));
+    actions_.additional->menuAction()->setEnabled(open);
+    actions_.recent->menuAction()->setEnabled(session_ && !settings_.RecentProjects.empty());
+    trackBar_->setEnabled(open);
+}
+
+void TForm1::fillRecentMenu()
+{
+    QMenu* menu = actions_.recent;
+    menu->clear();
+    int number = 0;
+    for (const std::string& file : settings_.RecentProjects) {
+        const QString name = q(file);
+        QAction* entry = menu->addAction(QStringLiteral("%1 %2").arg(++number).arg(name));
+        entry->setData(name);
+        connect(entry, &QAction::triggered, this, [this, name] { openRecent(name); });
+    }
+}
+
+void TForm1::openRecent(const QString& fileName)
+{
+    if (!session_) return;
+    if (!QFileInfo(fileName).isFile()) {
+        settings_.RemoveRecentProject(fileName.toStdString());
+        prompt_->showError("The project \"" + fileName.toStdString() +
+                           "\" no longer exists. It is taken off the recent projects.");
+        updateCommands();
+        return;
+    }
+    openFile(fileName);
+}
+
+void TForm1::ProjectFileUsed(const std::string& fileName)
+{
+    settings_.AddRecentProject(QFileInfo(q(fileName)).absoluteFilePath().toStdString());
+    updateCommands();
 }
 
 void TForm1::showPopup(const QPoint& globalPos)
@@ -481,8 +637,6 @@ void TForm1::showPopup(const QPoint& globalPos)
         aboutOnly_->popup(globalPos);
         return;
     }
-    if (QAction* a = menuAction("Cropping and Resizing")) a->setEnabled(sides_.count(SideWindowKind::CropResize));
-    if (QAction* a = menuAction("Show Log Window")) a->setEnabled(sides_.count(SideWindowKind::Log));
     popup_->popup(globalPos);
 }
 
@@ -519,18 +673,8 @@ void TForm1::openSide(SideWindowKind kind)
 
 void TForm1::setControlsForType()
 {
-    const bool open = project_.FFileOpen;
-    const bool typeOne = open && project_.OpenMode == ProjectTypeFieldMatching;
-    for (QWidget* w : projectControls_) w->setEnabled(open);
-    for (QWidget* w : typeOneControls_) w->setEnabled(typeOne);
-    for (QAction* a : typeOneActions_) a->setEnabled(typeOne);
-    // Controls of windows that are not part of this build stay disabled.
-    button("Tools")->setEnabled(open && sides_.count(SideWindowKind::Tools));
-    button("Preview")->setEnabled(open && sides_.count(SideWindowKind::Preview));
-    button("Settings")->setEnabled(sides_.count(SideWindowKind::Settings));
-    button("Open")->setEnabled(session_ != nullptr);
-    button("Open")->setText(open ? "Close" : "Open");
-    if (open) backupTimer_.start();
+    updateCommands();
+    if (project_.FFileOpen) backupTimer_.start();
     else backupTimer_.stop();
 }
 
@@ -573,12 +717,17 @@ void TForm1::ProjectClosed()
         trackBar_->setRange(0, 0);
     }
     setWindowTitle(startCaption_);
+    setWindowModified(false);
     setControlsForType();
     SetMultiple(project_.ZoomMultiple);
     emit projectClosed();
 }
 
-void TForm1::SetCaption(const std::string& caption) { setWindowTitle(q(caption)); }
+void TForm1::SetCaption(const std::string& caption)
+{
+    setWindowTitle(q(caption) + QStringLiteral("[*]"));
+    setWindowModified(editor_.undoStack().Modified());
+}
 
 void TForm1::ShowStatusMessage(const std::string& message) { statusBar_->showMessage(q(message), 5000); }
 
@@ -599,13 +748,9 @@ void TForm1::ListsRestored(unsigned lists) { emit listsRestored(lists); }
 
 void TForm1::HistoryChanged()
 {
-    // The items name the step they take back or redo, e.g. "Undo Pattern Guidance".
-    if (!undoAction_) return;
-    const UndoStack& history = editor_.undoStack();
-    undoAction_->setText(QString::fromStdString(history.UndoText()));
-    undoAction_->setEnabled(history.CanUndo());
-    redoAction_->setText(QString::fromStdString(history.RedoText()));
-    redoAction_->setEnabled(history.CanRedo());
+    updateCommands();
+    // The title's unsaved-changes mark follows the history's saved state.
+    setWindowModified(project_.FFileOpen && editor_.undoStack().Modified());
 }
 
 void TForm1::RedrawFrame()
@@ -653,6 +798,7 @@ void TForm1::DrawFrame()
     }
     image_->overlay()->setText(BuildOverlay(editor_, overlayOptions(), editor_.TakeInfoText()));
     status_->setText(q(StatusText(editor_)));
+    updateCommands();
     if (timelineShown()) timeline_->update();
     emit frameDrawn();
 }
@@ -690,6 +836,7 @@ bool TForm1::SetMultiple(int32_t multiple)
 bool TForm1::fitWindow()
 {
     const int chrome = trackBar_->sizeHint().height() + statusBar_->sizeHint().height() +
+                       (menuBar()->isHidden() ? 0 : menuBar()->sizeHint().height()) +
                        (panel_->isHidden() ? 0 : panelHeight_) + (timelineShown() ? MetricTimeline::TimelineHeight : 0);
     QSize shown = shownImageSize();
     if (shown.isEmpty())
@@ -716,8 +863,23 @@ bool TForm1::timelineShown() const { return !timeline_->isHidden(); }
 
 bool TForm1::ToggleTimeline()
 {
-    showTimelineAction_->trigger();
+    actions_.showTimeline->trigger();
     return true;
+}
+
+bool TForm1::TogglePlayOn()
+{
+    setPlayOn(!playOn_);
+    return true;
+}
+
+void TForm1::setPlayOn(bool on)
+{
+    playOn_ = on;
+    actions_.playOn->setChecked(on);
+    if (!project_.FFileOpen) return;
+    editor_.AddInfo(on ? "Playback goes on past high vmetric" : "Playback stops at high vmetric");
+    DrawFrame();
 }
 
 bool TForm1::ToggleToolbar()
@@ -725,10 +887,12 @@ bool TForm1::ToggleToolbar()
     if (toolbarVisible()) {
         toolbarRestorePos_ = pos();
         panel_->hide();
+        menuBar()->hide();
         setWindowFlag(Qt::FramelessWindowHint, true);
         if (QScreen* screen = this->screen()) move(screen->availableGeometry().topLeft());
     } else {
         panel_->show();
+        menuBar()->show();
         setWindowFlag(Qt::FramelessWindowHint, false);
         move(toolbarRestorePos_);
     }
@@ -763,7 +927,7 @@ void TForm1::playTick()
     }
     editor_.GoToFrame(int64_t(project_.CurrentFrame) + 1);
     const int32_t pos = project_.CurrentFrame;
-    const bool ignoreHigh = keys_.Held(
+    const bool ignoreHigh = playOn_ || keys_.Held(
         keIgnoreHighVMetricWhilePlaying, [this](int vk) { return hook_->isKeyDown(vk); }, hook_->heldModifiers());
     if (pos >= project_.LastFrame() || (project_.GetVMetric(pos) > project_.VThreshold && !ignoreHigh))
         playTimer_.stop();

@@ -39,6 +39,32 @@ constexpr int ExitEngineNotLoaded = 7000;
 constexpr int ExitEnvironmentFailed = 7001;
 constexpr int ExitEngineTooOld = 7002;
 
+// The main window's commands, each one action made from the window's command
+// table. The button panel, the pop-up menu and the menu bar show the same
+// actions, so they run the same handler and share one enabled state; menus
+// show the key table's shortcut beside the caption.
+struct MainActions {
+    // The button panel.
+    QAction *open, *tryPattern, *reset, *tools, *rangeStart, *decimate, *postprocess, *play, *nextV;
+    QAction *save, *switchMatch, *preview, *settings, *newSection, *noDecimate, *freezeFrame, *gotoFrame, *nextSection;
+    // The pop-up menu.
+    QAction *undo, *redo, *saveProjectAs, *saveProject, *saveAllOverrides, *saveMatches, *saveDecimate, *saveVfr,
+        *saveAvs, *saveAudioAvs, *copyFrame, *showText, *showFrozen, *showTimeline, *playbackSpeed, *setPattern;
+    QAction *switchPCN, *switchCNOnly, *switchPCOnly;
+    QAction *patternGuidance, *setMinimalLength, *setEdgeCutoff, *setCPenalty, *useCCCNN, *useCCNNN, *useC,
+        *experimental;
+    QAction *sameAsLog, *guideZeroPostZero, *matchByVMetric, *onlyCNWithVThresh, *combinedVAndMMetric,
+        *decimationByPattern, *clearDecimated, *recalculatePostprocessed, *clearPostprocessed, *cMatchesToVFR,
+        *lowestVMetricAtSectionBounds;
+    QAction *noDecimateToSections, *croppingAndResizing, *showLogWindow, *savePostprocessingOverride,
+        *sceneChangeFreezeframe, *sceneChangeFreezeframeWithoutThresholds;
+    QAction* about;
+    // The menu bar's own.
+    QAction *playFromSectionStart, *playOn, *zoomIn, *zoomOut, *quit;
+    // Sub-menus (the recent projects only in the menu bar).
+    QMenu *switching, *guidance, *recalculate, *additional, *recent;
+};
+
 // The editor's main window: the frame view, track bar, button panel and
 // status bar over one project, the start-up and the project's life cycle.
 class TForm1 : public QMainWindow, public EditorWindow, public ProjectObserver, public SessionHost {
@@ -86,9 +112,14 @@ public:
     FrameView* frameView() const { return image_; }
     QLabel* statusLabel() const { return status_; }
     QSlider* trackBar() const { return trackBar_; }
-    QPushButton* button(const QString& caption) const;
-    QAction* menuAction(const QString& text) const;
+    const MainActions& actions() const { return actions_; }
+    // The panel's button of an action (null when it has none).
+    QPushButton* button(const QAction* action) const;
     QMenu* popupMenu() const;
+    // The caption of an action, without the shortcut the menus show.
+    QString caption(const QAction* action) const;
+    // Playback goes on past frames of high vmetric.
+    bool playingOn() const { return playOn_; }
     // The pick of the picture shown, and whether a newer one is on its way.
     std::optional<FieldPick> shownPick() const { return shownPick_; }
     bool pictureCurrent() const { return !requestedPick_ || requestedPick_ == shownPick_; }
@@ -117,6 +148,7 @@ public:
     bool Save() override;
     bool ToggleToolbar() override;
     bool ToggleTimeline() override;
+    bool TogglePlayOn() override;
     bool EditPatterns() override;
 
     // ---- ProjectObserver ----
@@ -132,6 +164,7 @@ public:
     void ProjectShown() override;
     void ProjectHidden() override;
     void SetCaption(const std::string& caption) override;
+    void ProjectFileUsed(const std::string& fileName) override;
     void ShowStatusMessage(const std::string& message) override;
     PresetImportDialog& DefaultSettingsImport() override;
     void AudioChanged() override;
@@ -159,10 +192,35 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // When a command can run.
+    enum class Need { Nothing, Session, Project, TypeOne, ToolsWindow, PreviewWindow, SettingsWindow, CropWindow,
+                      LogWindow, Undo, Redo };
+    struct Command {
+        QAction* MainActions::*action;
+        const char* caption;
+        Need need;
+        int key; // the key event whose shortcut the menus show; -1 none
+        std::function<void()> run;
+        bool checkable = false;
+    };
+    struct Shown {
+        QAction* action;
+        QString caption;
+        Need need;
+        int key;
+    };
+    std::vector<Command> commandTable();
     void buildControls();
+    void buildCommands();
     void buildMenus();
-    QPushButton* addButton(const QString& caption, int row, int column, std::function<void()> action);
-    QAction* addAction(QMenu* menu, const QString& text, std::function<void()> action);
+    void buildButtons();
+    bool holds(Need need) const;
+    // Enabled states, captions and shortcut texts from the project, the history and the key table.
+    void updateCommands();
+    void setCaption(QAction* action, const QString& caption);
+    void fillRecentMenu();
+    void openRecent(const QString& fileName);
+    void setPlayOn(bool on);
     // Runs a command; an exception's message goes to the error box.
     void run(const std::function<void()>& command);
     void setControlsForType();
@@ -209,19 +267,13 @@ private:
     QWidget* panel_ = nullptr;
     QLabel* status_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
-    std::map<QString, QPushButton*> buttons_;
+    MainActions actions_{};
+    std::vector<Shown> shown_;
+    std::map<const QAction*, QPushButton*> buttons_;
     QMenu* popup_ = nullptr;
-    QAction* undoAction_ = nullptr;
-    QAction* redoAction_ = nullptr;
     QMenu* aboutOnly_ = nullptr;
-    std::vector<QWidget*> projectControls_;   // enabled with any project
-    std::vector<QWidget*> typeOneControls_;   // enabled with a type-1 project
-    std::vector<QAction*> typeOneActions_;
-    QAction* showTextAction_ = nullptr;
-    QAction* showFrozenAction_ = nullptr;
-    QAction* showTimelineAction_ = nullptr;
-    QAction* noDecimateToSectionsAction_ = nullptr;
     QActionGroup* switching_ = nullptr;
+    bool playOn_ = false;
     QTimer playTimer_;
     QTimer backupTimer_;
     ShortcutHook* hook_ = nullptr;

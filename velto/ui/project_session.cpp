@@ -120,6 +120,7 @@ void ProjectSession::LoadProjectFile(const std::string& fileName)
     p.FFileOpen = true;
     host_.ProjectShown();
     host_.SetCaption(CaptionPrefix + p.ProjectFileName);
+    host_.ProjectFileUsed(p.ProjectFileName);
     if (!flags.hasImportedDefaultSettings) AskDefaultSettingsImport();
     if (!flags.hasLookedForAudio) LookForAudio();
     editor_.Redraw();
@@ -201,6 +202,7 @@ void ProjectSession::LookForAudio()
             "Do you want to set \"" + name + "\" with " + std::to_string(delay) + " ms delay as the project audio file?");
         if (answer == vshared::PromptAnswer::Cancel) return;
         if (answer == vshared::PromptAnswer::Yes) {
+            EditRecorder edit(p, "Audio File");
             p.FAudioFile = name;
             p.FAudioDelay = delay;
             host_.AudioChanged();
@@ -215,6 +217,7 @@ bool ProjectSession::WriteProject(const std::string& fileName)
 {
     try {
         SaveProject(project(), fileName);
+        editor_.undoStack().MarkClean();
         return true;
     } catch (const std::exception& e) {
         project().Prompt->showError(e.what());
@@ -246,6 +249,7 @@ bool ProjectSession::SaveProjectAs()
     p.ProjectFileName = fileName;
     openFileName_ = fileName;
     host_.SetCaption(CaptionPrefix + fileName);
+    host_.ProjectFileUsed(fileName);
     host_.ShowStatusMessage("Saved " + fileName);
     return true;
 }

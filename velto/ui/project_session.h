@@ -28,6 +28,8 @@ public:
     // and show the no-project state.
     virtual void ProjectHidden() = 0;
     virtual void SetCaption(const std::string& caption) = 0;
+    // A project file was opened or saved under this name (the recent projects).
+    virtual void ProjectFileUsed(const std::string&) {}
     // A passing note for the status bar ("Saved …").
     virtual void ShowStatusMessage(const std::string&) {}
     // The dialog that chooses what to import from the default settings project.

@@ -77,19 +77,13 @@ TPresetImportForm::TPresetImportForm(QWidget* parent) : QDialog(parent)
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, action] { finish(action); });
         buttons->addWidget(b);
+        buttons_[action] = b;
     }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(lists, 1);
     layout->addLayout(boxes);
     layout->addLayout(buttons);
     resize(560, 340);
-}
-
-QPushButton* TPresetImportForm::button(const QString& caption) const
-{
-    for (QPushButton* b : findChildren<QPushButton*>())
-        if (b->text() == caption) return b;
-    return nullptr;
 }
 
 PresetImportChoice TPresetImportForm::Choose(const std::vector<PresetLine>& presets)

@@ -4,6 +4,8 @@
 #include <QAbstractListModel>
 #include <QDialog>
 
+#include <map>
+
 class QCheckBox;
 class QListView;
 class QPlainTextEdit;
@@ -39,12 +41,14 @@ public:
     QPlainTextEdit* contents() const { return contents_; }
     QCheckBox* customLists() const { return customLists_; }
     QCheckBox* commonSettings() const { return commonSettings_; }
-    QPushButton* button(const QString& caption) const;
+    // The button that ends the dialog with `action`.
+    QPushButton* button(PresetImportChoice::Action action) const { return buttons_.at(action); }
 
 private:
     void showContents();
     void finish(PresetImportChoice::Action action);
 
+    std::map<PresetImportChoice::Action, QPushButton*> buttons_;
     PresetLineModel* model_ = nullptr;
     QListView* list_ = nullptr;
     QPlainTextEdit* contents_ = nullptr;

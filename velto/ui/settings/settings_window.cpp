@@ -106,7 +106,10 @@ QWidget* TForm11::buildProjectPage()
 
     orderBox_ = radioGroup(QStringLiteral("Order"), {QStringLiteral("0"), QStringLiteral("1")}, order_, page);
     connect(order_, &QButtonGroup::idClicked, this, [this](int id) {
-        main_.project().Order = id;
+        {
+            EditRecorder edit(main_.project(), "Field Order");
+            main_.project().Order = id;
+        }
         if (main_.project().FFileOpen) main_.redrawFrame();
     });
     typeBox_ = radioGroup(QStringLiteral("New Project Type"),
@@ -164,6 +167,12 @@ QWidget* TForm11::buildGlobalPage()
     defaultProject_ = clickableBox(this, page);
     defaultProject_->setObjectName(QStringLiteral("DefaultSettingsProject"));
     form->addRow(QStringLiteral("Default Settings Project"), defaultProject_);
+    // VThresh: playback stops on a frame whose vmetric is above it (the Find page searches with it too).
+    vThresh_ = new QLineEdit(page);
+    vThresh_->setObjectName(QStringLiteral("VThresh"));
+    vThresh_->setToolTip(QStringLiteral("Playback stops on a frame whose vmetric is above this value"));
+    connect(vThresh_, &QLineEdit::textEdited, this, &TForm11::vThreshEdited);
+    form->addRow(QStringLiteral("Playback stops above vmetric"), vThresh_);
     layout->addLayout(form);
 
     EditorSettings& s = main_.settings();
@@ -269,6 +278,10 @@ void TForm11::refresh()
     shownDelay_ = p.FAudioDelay;
     pluginDir_->setText(q(s.PluginDir));
     defaultProject_->setText(q(s.DefaultSettingsProject));
+    if (fieldInteger(vThresh_->text()) != p.VThreshold) {
+        vThresh_->setText(QString::number(p.VThreshold));
+        markField(vThresh_, true);
+    }
     for (const GlobalBox& b : globalBoxes_) b.box->setChecked(b.get());
 
     orderBox_->setEnabled(typeOne);
@@ -323,6 +336,14 @@ void TForm11::delayEdited(const QString& text)
     }
     shownDelay_ = p.FAudioDelay;
     markField(delay_, delay.has_value());
+}
+
+void TForm11::vThreshEdited(const QString& text)
+{
+    const std::optional<int> value = fieldInteger(text);
+    const bool valid = value && *value >= 0;
+    if (valid) main_.project().VThreshold = *value;
+    markField(vThresh_, valid);
 }
 
 void TForm11::chooseAudioFile()

@@ -38,6 +38,7 @@ public:
     QLineEdit* audioEdit() const { return audio_; }
     QLineEdit* pluginDirEdit() const { return pluginDir_; }
     QLineEdit* defaultProjectEdit() const { return defaultProject_; }
+    QLineEdit* vThreshEdit() const { return vThresh_; }
     QCheckBox* checkBox(const QString& caption) const;
     QGroupBox* orderGroup() const { return orderBox_; }
     QGroupBox* projectTypeGroup() const { return typeBox_; }
@@ -59,6 +60,7 @@ private:
     void followProject();
     void cycleEdited(const QString& text);
     void delayEdited(const QString& text);
+    void vThreshEdited(const QString& text);
     void chooseAudioFile();
     void choosePluginDir();
     void chooseDefaultProject();
@@ -85,6 +87,7 @@ private:
     QLineEdit* delay_ = nullptr;
     QLineEdit* pluginDir_ = nullptr;
     QLineEdit* defaultProject_ = nullptr;
+    QLineEdit* vThresh_ = nullptr;
     std::vector<GlobalBox> globalBoxes_;
     KeyTableModel* keyModel_ = nullptr;
     KeyGrid* keyGrid_ = nullptr;
