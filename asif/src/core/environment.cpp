@@ -103,7 +103,7 @@ Value Environment::call(std::string_view name, const std::vector<Argument>& args
             if (!tables[t]) continue;
             for (const FunctionDef& def : *tables[t]) {
                 if (!bindArguments(def.params, written, bound)) continue;
-                result = def.call(Args(&def.params, std::move(bound)), *this);
+                result = def.call(Args(&def.params, std::move(bound), def.name), *this);
                 if (t > 0 && result.isClip()) {
                     setChainDepth(name, result.asClip(), written);
                     result = Value(cached(result.asClip(), frameCache_));

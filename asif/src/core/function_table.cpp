@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 
@@ -169,6 +171,29 @@ ClipPtr Args::getClip(std::string_view name) const
     return v.isClip() ? v.asClip() : nullptr;
 }
 
+std::string rangeError(std::string_view function, const OptionInfo& option)
+{
+    const OptionRange& r = *option.range;
+    if (!r.error.empty()) return r.error;
+    const bool whole = option.type == 'i';
+    auto number = [whole](double v) {
+        if (whole) return std::to_string(static_cast<long long>(v));
+        std::ostringstream text;
+        text << v;
+        return text.str();
+    };
+    std::string allowed;
+    if (std::isinf(r.high)) {
+        allowed = "at least " + number(r.low);
+    } else if (whole && r.high - r.low < 4) {
+        for (double v = r.low; v <= r.high; ++v)
+            allowed += (v == r.low ? "" : v == r.high ? " or " : ", ") + number(v);
+    } else {
+        allowed = number(r.low) + " to " + number(r.high);
+    }
+    return std::string(function) + ": " + option.name + " must be " + allowed;
+}
+
 void FunctionTable::add(std::string_view name, std::string_view params, NativeFunction fn)
 {
     functions_[toLower(name)].push_back(FunctionDef{std::string(name), parseParameterString(params), std::move(fn), {}});
@@ -178,7 +203,10 @@ void FunctionTable::add(std::string_view name, std::string_view leading, std::ve
                         NativeFunction fn)
 {
     std::string params(leading);
-    for (const OptionInfo& o : options) params += "[" + o.name + "]" + o.type;
+    for (OptionInfo& o : options) {
+        params += "[" + o.name + "]" + o.type;
+        if (o.range) o.range->error = rangeError(name, o);
+    }
     functions_[toLower(name)].push_back(
         FunctionDef{std::string(name), parseParameterString(params), std::move(fn), std::move(options)});
 }

@@ -33,8 +33,11 @@ struct Parameter {
 // The bound arguments of a call, one slot per parameter (undefined when not given).
 class Args {
 public:
-    Args(const std::vector<Parameter>* params, std::vector<Value> values)
-        : params_(params), values_(std::move(values)) {}
+    Args(const std::vector<Parameter>* params, std::vector<Value> values, std::string function = {})
+        : params_(params), values_(std::move(values)), function_(std::move(function)) {}
+
+    // The name the called function is registered under (the start of its errors).
+    const std::string& function() const { return function_; }
 
     size_t size() const { return values_.size(); }
     const Value& operator[](size_t i) const { return values_[i]; }
@@ -61,15 +64,20 @@ public:
 private:
     const std::vector<Parameter>* params_;
     std::vector<Value> values_;
+    std::string function_;
 };
 
 using NativeFunction = std::function<Value(const Args& args, Environment& env)>;
 
-// The values a numeric argument may take, and the error when it is outside them.
+// The values a numeric argument may take. The error for a value outside them
+// is made from the function's and the argument's names and the bounds
+// (rangeError); a table gives its own text only where that wording differs.
 struct OptionRange {
+    OptionRange(double low, double high, std::string error = {})
+        : low(low), high(high), error(std::move(error)) {}
     double low;
     double high;
-    std::string error;
+    std::string error; // empty: the made one
 };
 
 // A declared argument as seen from outside (see core/options.h).
@@ -77,8 +85,13 @@ struct OptionInfo {
     std::string name;
     char type = '.'; // parameter type code
     bool ignored = false; // accepted for compatibility, no effect
-    std::optional<OptionRange> range;
+    std::optional<OptionRange> range; // registered functions carry its error text
 };
+
+// "F: name must be ...": at most four whole values are listed ("0, 1 or 2"),
+// more are a span ("0 to 255"), a range without a high end "at least" its low
+// one; the range's own text instead when it has one.
+std::string rangeError(std::string_view function, const OptionInfo& option);
 
 struct FunctionDef {
     std::string name;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -74,12 +75,12 @@ public:
         if (bind_) bind_(args.get(name_), settings);
     }
 
-    // Throws the range's error when the settings hold a value outside it.
-    void check(const S& settings) const
+    // Throws the range's error (worded for `function`) when the settings hold a value outside it.
+    void check(std::string_view function, const S& settings) const
     {
         if (!range_ || !read_) return;
         const std::optional<double> value = read_(settings);
-        if (value && (*value < range_->low || *value > range_->high)) throw AsifError(range_->error);
+        if (value && (*value < range_->low || *value > range_->high)) throw AsifError(rangeError(function, info()));
     }
 
 private:
@@ -147,20 +148,23 @@ private:
 template <typename S>
 using OptionTable = std::vector<Option<S>>;
 
+// Throws the first range error the settings break, in declaration order.
+// Calls bind through bindOptions; a filter's constructor calls it for
+// settings made in code.
+template <typename S>
+void checkRanges(std::string_view function, const OptionTable<S>& table, const S& settings)
+{
+    for (const Option<S>& o : table) o.check(function, settings);
+}
+
 // Settings from the arguments of a call: the record's defaults, overwritten
-// by every argument given. Ranges are checked by the filter (checkRanges).
+// by every argument given, within their ranges.
 template <typename S>
 S bindOptions(const Args& args, const OptionTable<S>& table, S settings = S())
 {
     for (const Option<S>& o : table) o.bind(args, settings);
+    checkRanges(args.function(), table, settings);
     return settings;
-}
-
-// Throws the first range error the settings break, in declaration order.
-template <typename S>
-void checkRanges(const OptionTable<S>& table, const S& settings)
-{
-    for (const Option<S>& o : table) o.check(settings);
 }
 
 template <typename S>
