@@ -57,7 +57,7 @@ Decimate::Decimate(ClipPtr child, const DecimateSettings& settings)
       difference_(vi_, differenceOptions(settings.quality, settings.instructionSet))
 {
     if (!isYV12(vi_) && !isYUY2(vi_)) throw AsifError("Decimate: input must be YV12 or YUY2");
-    checkRanges(decimateOptions(), s_);
+    checkRanges("Decimate", decimateOptions(), s_);
     if (s_.mode == 3 && s_.cycle != 5) throw AsifError("Decimate: mode=3 requires cycle=5");
 
     const int cycles = (inputFrames_ + s_.cycle - 1) / s_.cycle;

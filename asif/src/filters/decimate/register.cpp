@@ -29,7 +29,7 @@ const OptionTable<TDecimateSettings>& tdecimateOptions()
     static const OptionTable<S> table = {
         {"mode", &S::mode},
         {"cycleR", &S::cycleR},
-        {"cycle", &S::cycle, OptionRange{2, kNoUpperLimit, "TDecimate: cycle must be at least 2"}},
+        {"cycle", &S::cycle, OptionRange{2, kNoUpperLimit}},
         Option<S>::ignored("rate", 'f'),
         {"dupThresh", &S::dupThresh},
         Option<S>::ignored("vidThresh", 'f'),
@@ -43,7 +43,7 @@ const OptionTable<TDecimateSettings>& tdecimateOptions()
         Option<S>::ignored("input", 's'),
         Option<S>::ignored("tfmIn", 's'),
         Option<S>::ignored("mkvOut", 's'),
-        {"nt", &S::nt, OptionRange{0, kNoUpperLimit, "TDecimate: nt must be at least 0"}},
+        {"nt", &S::nt, OptionRange{0, kNoUpperLimit}},
         {"blockx", &S::blockx},
         {"blocky", &S::blocky},
         {"debug", &S::debug},

@@ -21,7 +21,7 @@ const TDecimateSettings& checked(const TDecimateSettings& s, const VideoInfo& vi
     if (!isYV12(vi) && !isYUY2(vi)) throw AsifError("TDecimate: YV12 and YUY2 data only");
     if (s.mode != 0 && s.mode != 1)
         throw AsifError("TDecimate: mode " + std::to_string(s.mode) + " is not supported (use 0 or 1)");
-    checkRanges(tdecimateOptions(), s);
+    checkRanges("TDecimate", tdecimateOptions(), s);
     if (s.cycleR < 1 || s.cycleR >= s.cycle) throw AsifError("TDecimate: cycleR must be at least 1 and less than cycle");
     if (!isPowerOfTwo(s.blockx) || s.blockx < 4 || s.blockx > 2048)
         throw AsifError("TDecimate: blockx must be a power of 2 from 4 to 2048");

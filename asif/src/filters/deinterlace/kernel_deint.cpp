@@ -15,7 +15,7 @@ KernelDeintClip::KernelDeintClip(ClipPtr child, KernelDeintOptions options)
     : FilterClip(std::move(child)), opt_(std::move(options))
 {
     requireYV12OrYUY2(vi_, opt_.name);
-    checkRanges(kernelDeintOptions(opt_.name), opt_);
+    checkRanges(opt_.name, kernelDeintOptions(opt_.name), opt_);
 }
 
 FramePtr KernelDeintClip::frame(int n)

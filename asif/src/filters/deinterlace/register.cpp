@@ -8,8 +8,6 @@
 #include "filters/deinterlace/tdeint.h"
 #include "filters/deinterlace/telecide_hints.h"
 
-#include <map>
-
 namespace asif {
 
 namespace deint {
@@ -17,10 +15,10 @@ namespace deint {
 const OptionTable<KernelDeintOptions>& kernelDeintOptions(std::string_view name)
 {
     using S = KernelDeintOptions;
-    auto tableFor = [](const std::string& n, bool leak) {
+    auto tableFor = [](bool leak) {
         OptionTable<S> t = {
-            {"order", &S::order, OptionRange{0, 1, n + ": order must be 0 or 1"}},
-            {"threshold", &S::threshold, OptionRange{0, 255, n + ": threshold must be 0 to 255"}},
+            {"order", &S::order, OptionRange{0, 1}},
+            {"threshold", &S::threshold, OptionRange{0, 255}},
             {"sharp", &S::sharp},
             {"twoway", &S::twoway},
             {"map", &S::map},
@@ -29,7 +27,7 @@ const OptionTable<KernelDeintOptions>& kernelDeintOptions(std::string_view name)
         t.push_back({"debug", &S::debug});
         return t;
     };
-    static const OptionTable<S> plain = tableFor("KernelDeint", false), leak = tableFor("LeakKernelDeint", true);
+    static const OptionTable<S> plain = tableFor(false), leak = tableFor(true);
     return name == "LeakKernelDeint" ? leak : plain;
 }
 
@@ -37,13 +35,13 @@ const OptionTable<TDeintOptions>& tdeintOptions()
 {
     using S = TDeintOptions;
     static const OptionTable<S> table = {
-        {"mode", &S::mode, OptionRange{0, 1, "TDeint: mode must be 0 or 1"}},
-        {"order", &S::order, OptionRange{-1, 1, "TDeint: order must be -1, 0 or 1"}},
-        {"field", &S::field, OptionRange{-1, 1, "TDeint: field must be -1, 0 or 1"}},
+        {"mode", &S::mode, OptionRange{0, 1}},
+        {"order", &S::order, OptionRange{-1, 1}},
+        {"field", &S::field, OptionRange{-1, 1}},
         {"mthreshL", &S::mthreshL, OptionRange{0, 255, "TDeint: mthreshL and mthreshC must be 0 to 255"}},
         {"mthreshC", &S::mthreshC, OptionRange{0, 255, "TDeint: mthreshL and mthreshC must be 0 to 255"}},
         {"map", &S::map},
-        {"type", &S::type, OptionRange{0, 5, "TDeint: type must be 0 to 5"}},
+        {"type", &S::type, OptionRange{0, 5}},
         {"debug", &S::debug},
         {"sharp", &S::sharp},
         {"hints", &S::hints},
@@ -96,8 +94,8 @@ const OptionTable<SangNomArgs>& sangNomOptions()
 {
     using S = SangNomArgs;
     static const OptionTable<S> table = {
-        {"order", &S::order, OptionRange{0, 2, "SangNom: order must be 0, 1 or 2"}},
-        {"aa", &S::aa, OptionRange{0, 128, "SangNom: aa must be 0 to 128"}},
+        {"order", &S::order, OptionRange{0, 2}},
+        {"aa", &S::aa, OptionRange{0, 128}},
     };
     return table;
 }
@@ -109,15 +107,10 @@ struct EdgeArgs {
     int field = -1;
 };
 
-const OptionTable<EdgeArgs>& edgeOptions(const std::string& name)
+const OptionTable<EdgeArgs>& edgeOptions()
 {
-    static const std::map<std::string, OptionTable<EdgeArgs>> tables = [] {
-        std::map<std::string, OptionTable<EdgeArgs>> t;
-        for (const char* n : {"NNEDI", "NNEDI2", "NNEDI3", "EEDI3"})
-            t[n] = {{"field", &EdgeArgs::field, OptionRange{-2, 3, std::string(n) + ": field must be -2 to 3"}}};
-        return t;
-    }();
-    return tables.at(name);
+    static const OptionTable<EdgeArgs> table = {{"field", &EdgeArgs::field, OptionRange{-2, 3}}};
+    return table;
 }
 
 Value kernelDeint(const Args& a, Environment& env, const std::string& name, bool leak)
@@ -163,14 +156,12 @@ void registerDeinterlaceFunctions(FunctionTable& table)
 
     table.add("SangNom", "c", optionInfos(sangNomOptions()), [](const Args& a, Environment&) {
         SangNomArgs s = bindOptions(a, sangNomOptions());
-        checkRanges(sangNomOptions(), s);
         return edgeDeint(a, "SangNom", s.order == 2 ? -2 : s.order, s.aa);
     });
     for (const char* name : {"NNEDI", "NNEDI2", "NNEDI3", "EEDI3"}) {
         std::string n = name;
-        table.add(name, "c", optionInfos(edgeOptions(n)), [n](const Args& a, Environment&) {
-            EdgeArgs e = bindOptions(a, edgeOptions(n));
-            checkRanges(edgeOptions(n), e);
+        table.add(name, "c", optionInfos(edgeOptions()), [n](const Args& a, Environment&) {
+            EdgeArgs e = bindOptions(a, edgeOptions());
             return edgeDeint(a, n, e.field, 0);
         });
     }

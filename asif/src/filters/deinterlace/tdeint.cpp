@@ -23,7 +23,7 @@ TDeintClip::TDeintClip(ClipPtr child, TDeintOptions options)
     : FilterClip(std::move(child)), opt_(std::move(options))
 {
     requireYV12OrYUY2(vi_, kName);
-    checkRanges(tdeintOptions(), opt_);
+    checkRanges(kName, tdeintOptions(), opt_);
     source_ = opt_.clip2 ? opt_.clip2 : child_;
     if (opt_.clip2) {
         const VideoInfo& v2 = opt_.clip2->vi();

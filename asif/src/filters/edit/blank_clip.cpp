@@ -143,7 +143,6 @@ Value blankClip(const Args& a, const ClipPtr& templ)
         vi.sample_type = SAMPLE_INT16;
     }
     const BlankClipSettings s = bindOptions(a, blankClipOptions(), defaults);
-    checkRanges(blankClipOptions(), s);
     vi.num_frames = s.length;
     vi.width = s.width;
     vi.height = s.height;

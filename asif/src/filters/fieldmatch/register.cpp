@@ -15,10 +15,10 @@ const OptionTable<TelecideSettings>& telecideOptions()
 {
     using S = TelecideSettings;
     static const OptionTable<S> table = {
-        {"back", &S::back, OptionRange{0, 2, "Telecide: back must be 0, 1 or 2"}},
-        {"guide", &S::guide, OptionRange{0, 3, "Telecide: guide must be 0, 1, 2 or 3"}},
-        {"gthresh", &S::gthresh, OptionRange{0, 100, "Telecide: gthresh must be 0 to 100"}},
-        {"post", &S::post, OptionRange{0, 5, "Telecide: post must be 0 to 5"}},
+        {"back", &S::back, OptionRange{0, 2}},
+        {"guide", &S::guide, OptionRange{0, 3}},
+        {"gthresh", &S::gthresh, OptionRange{0, 100}},
+        {"post", &S::post, OptionRange{0, 5}},
         {"chroma", &S::chroma},
         {"vthresh", &S::vthresh},
         {"bthresh", &S::bthresh},
@@ -40,20 +40,20 @@ const OptionTable<TfmSettings>& tfmOptions()
 {
     using S = TfmSettings;
     static const OptionTable<S> table = {
-        {"order", &S::order, OptionRange{-1, 1, "TFM: order must be -1, 0 or 1"}},
-        {"field", &S::field, OptionRange{-1, 1, "TFM: field must be -1, 0 or 1"}},
-        {"mode", &S::mode, OptionRange{0, 6, "TFM: mode must be 0 to 6"}},
-        {"PP", &S::pp, OptionRange{0, 7, "TFM: PP must be 0 to 7"}},
+        {"order", &S::order, OptionRange{-1, 1}},
+        {"field", &S::field, OptionRange{-1, 1}},
+        {"mode", &S::mode, OptionRange{0, 6}},
+        {"PP", &S::pp, OptionRange{0, 7}},
         {"ovr", &S::ovr},
         {"input", &S::input},
         {"output", &S::output},
         Option<S>::ignored("outputC", 's'),
         {"debug", &S::debug},
         {"display", &S::display},
-        {"slow", &S::slow, OptionRange{0, 2, "TFM: slow must be 0, 1 or 2"}},
+        {"slow", &S::slow, OptionRange{0, 2}},
         {"mChroma", &S::mChroma},
         Option<S>::ignored("cNum", 'i'),
-        {"cthresh", &S::cthresh, OptionRange{-1, 255, "TFM: cthresh must be -1 to 255"}},
+        {"cthresh", &S::cthresh, OptionRange{-1, 255}},
         {"MI", &S::mi, OptionRange{0, kNoUpperLimit, "TFM: MI must be 0 or more"}},
         {"chroma", &S::chroma},
         {"blockx", &S::blockx},
@@ -66,11 +66,11 @@ const OptionTable<TfmSettings>& tfmOptions()
         Option<S>::ignored("ovrDefault", 'i'),
         Option<S>::ignored("flags", 'i'),
         Option<S>::ignored("scthresh", 'f'),
-        {"micout", &S::micout, OptionRange{0, 2, "TFM: micout must be 0, 1 or 2"}},
-        {"micmatching", &S::micmatching, OptionRange{0, 4, "TFM: micmatching must be 0 to 4"}},
+        {"micout", &S::micout, OptionRange{0, 2}},
+        {"micmatching", &S::micmatching, OptionRange{0, 4}},
         Option<S>::ignored("trimIn", 's'),
         {"hint", &S::hint},
-        {"metric", &S::metric, OptionRange{0, 1, "TFM: metric must be 0 or 1"}},
+        {"metric", &S::metric, OptionRange{0, 1}},
         Option<S>::ignored("batch", 'b'),
         Option<S>::ignored("ubsco", 'b'),
         Option<S>::ignored("mmsco", 'b'),
@@ -94,6 +94,7 @@ const OptionTable<FieldHintArgs>& fieldHintOptions()
 
 Value makeTfm(const Args& a, Environment& env)
 {
+    checkModeSupported(a.getInt("mode", TfmSettings{}.mode));
     TfmSettings s = bindOptions(a, tfmOptions());
     s.debugOutput = env.debugOutput();
     s.instructionSet = env.instructionSet();

@@ -29,7 +29,7 @@ Telecide::Telecide(ClipPtr child, const TelecideSettings& settings) : FilterClip
     if (!isYV12(vi_) && !isYUY2(vi_)) throw AsifError("Telecide: YUY2 or YV12 data only");
     if ((vi_.width & 1) || (vi_.height & 1)) throw AsifError("Telecide: width and height must be even");
     if (s_.y0 < 0 || s_.y1 < 0 || s_.y0 > s_.y1) throw AsifError("Telecide: bad y0/y1 values");
-    checkRanges(telecideOptions(), s_);
+    checkRanges("Telecide", telecideOptions(), s_);
     tff_ = fieldOrderKnown(child_->vi()) ? child_->getParity(0) : guessTopFieldFirst(*child_, s_.instructionSet);
     cycle_ = cycleOfGuide(s_.guide);
     if (s_.cadence) cadence_.emplace(child_, tff_, s_.instructionSet);

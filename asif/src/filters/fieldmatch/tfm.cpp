@@ -14,6 +14,11 @@
 
 namespace asif {
 
+void checkModeSupported(int mode)
+{
+    if (mode == 7) throw AsifError("TFM: mode 7 is not supported (use 0 to 6)");
+}
+
 namespace {
 const char kLetters[] = "pcnbu";
 
@@ -23,8 +28,8 @@ const TfmSettings& checked(const TfmSettings& s, const VideoInfo& vi)
 {
     if (!isYV12(vi) && !isYUY2(vi)) throw AsifError("TFM: YV12 and YUY2 data only");
     if ((vi.width & 1) || (vi.height & 1)) throw AsifError("TFM: width and height must be even");
-    if (s.mode == 7) throw AsifError("TFM: mode 7 is not supported (use 0 to 6)");
-    checkRanges(tfmOptions(), s);
+    checkModeSupported(s.mode);
+    checkRanges("TFM", tfmOptions(), s);
     for (int b : {s.blockx, s.blocky})
         if (!isPowerOfTwo(b) || b < 4 || b > 2048) throw AsifError("TFM: blockx and blocky must be powers of 2 from 4 to 2048");
     if (s.y0 < 0 || s.y1 < 0 || s.y0 > s.y1) throw AsifError("TFM: invalid y0/y1 values");

@@ -53,6 +53,10 @@ struct TfmSettings {
 // TFM's arguments (defined with its registration).
 const OptionTable<TfmSettings>& tfmOptions();
 
+// Refuses the original's mode 7, which this matcher lacks, by name (checked
+// before the range, whose error names 0 to 6).
+void checkModeSupported(int mode);
+
 // TIVTC-style field matcher. Matches are named relative to the kept field
 // (`field`): p, c, n keep it from the current frame and take the other field
 // from the previous, current or next frame; b and u keep the other field and

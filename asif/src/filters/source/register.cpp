@@ -56,7 +56,6 @@ Value openSource(const char* function, const Args& a, const OptionTable<S>& tabl
     o.function = function;
     o.path = a.stringAt(0, "");
     o = bindOptions(a, table, std::move(o));
-    checkRanges(table, o);
     if (o.videoTrack == -2 && o.audioTrack == -2) throw AsifError("FFmpegSource: vtrack and atrack are both -2 (none)");
     return Value(MediaSourceClip::open(o));
 }
