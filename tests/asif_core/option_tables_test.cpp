@@ -1,10 +1,12 @@
 #include "core/environment.h"
 #include "core/error.h"
+#include "core/options.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,6 +81,90 @@ bool containsNoCase(const std::string& text, const std::string& word)
 
 } // namespace
 
+// The range error is made from the function's and the argument's names and
+// the bounds; an entry's own text replaces it.
+TEST(OptionTables, RangeErrorsAreWordedFromTheBounds)
+{
+    struct Case {
+        char type;
+        OptionRange range;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {'i', {0, 0}, "Probe: n must be 0"},
+        {'i', {0, 1}, "Probe: n must be 0 or 1"},
+        {'i', {-1, 1}, "Probe: n must be -1, 0 or 1"},
+        {'i', {0, 3}, "Probe: n must be 0, 1, 2 or 3"},
+        {'i', {0, 4}, "Probe: n must be 0 to 4"},
+        {'i', {-2, 255}, "Probe: n must be -2 to 255"},
+        {'i', {2, kNoUpperLimit}, "Probe: n must be at least 2"},
+        {'f', {0, 1}, "Probe: n must be 0 to 1"},
+        {'f', {0.5, kNoUpperLimit}, "Probe: n must be at least 0.5"},
+        {'i', {0, 1, "Probe: n is a switch"}, "Probe: n is a switch"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rangeError("Probe", OptionInfo{"n", c.type, false, c.range}), c.expected);
+}
+
+namespace {
+struct ProbeSettings {
+    int plain = 0;
+    int worded = 0;
+    std::optional<double> given;
+};
+
+const OptionTable<ProbeSettings>& probeOptions()
+{
+    using S = ProbeSettings;
+    static const OptionTable<S> table = {
+        {"plain", &S::plain, OptionRange{0, 2}},
+        {"worded", &S::worded, OptionRange{0, 2, "Probe: worded is 0, 1 or 2 here"}},
+        {"given", &S::given, OptionRange{1, 4}},
+    };
+    return table;
+}
+
+// The error of binding `values` (plain, worded, given) as a call of `function`, or "".
+std::string bindError(const std::string& function, std::vector<Value> values)
+{
+    static const std::vector<Parameter> params = parseParameterString("[plain]i[worded]i[given]f");
+    try {
+        bindOptions(Args(&params, std::move(values), function), probeOptions());
+        return "";
+    } catch (const AsifError& e) {
+        return e.what();
+    }
+}
+
+std::string checkError(const ProbeSettings& s)
+{
+    try {
+        checkRanges("Probe", probeOptions(), s);
+        return "";
+    } catch (const AsifError& e) {
+        return e.what();
+    }
+}
+} // namespace
+
+// Binding a call checks every range under the called name, in declaration
+// order; settings made in code are checked by the same table.
+TEST(OptionTables, BindingChecksRangesUnderTheCalledName)
+{
+    EXPECT_EQ(bindError("Probe", {Value(2), Value(2), Value(4.0f)}), "");
+    EXPECT_EQ(bindError("Probe", {Value(3), Value(), Value()}), "Probe: plain must be 0, 1 or 2");
+    EXPECT_EQ(bindError("Alias", {Value(-1), Value(), Value()}), "Alias: plain must be 0, 1 or 2");
+    EXPECT_EQ(bindError("Probe", {Value(), Value(3), Value()}), "Probe: worded is 0, 1 or 2 here");
+    EXPECT_EQ(bindError("Probe", {Value(), Value(), Value(0.5f)}), "Probe: given must be 1 to 4");
+    EXPECT_EQ(bindError("Probe", {Value(3), Value(3), Value(0.5f)}), "Probe: plain must be 0, 1 or 2");
+
+    ProbeSettings s;
+    EXPECT_EQ(checkError(s), "") << "an optional argument left out is not checked";
+    s.worded = 5;
+    EXPECT_EQ(checkError(s), "Probe: worded is 0, 1 or 2 here");
+    s.plain = 7;
+    EXPECT_EQ(checkError(s), "Probe: plain must be 0, 1 or 2");
+}
+
 // Every declared range, probed from outside: far values give the declared
 // message, the values next to the range are refused naming the argument, and
 // the range's own ends never give its message.
@@ -90,6 +176,7 @@ TEST(OptionTables, EveryRangeRefusesValuesBelowAndAboveIt)
         ++ranges;
         const OptionRange& r = *o.range;
         const std::string where = function + " " + o.name;
+        EXPECT_EQ(toLower(r.error.substr(0, function.size() + 2)), function + ": ") << where << ": " << r.error;
         EXPECT_EQ(errorOf(call(function, o.name, literal(o, r.low - 1000))), r.error) << where;
         const std::string justBelow = errorOf(call(function, o.name, literal(o, r.low - 1)));
         EXPECT_TRUE(containsNoCase(justBelow, o.name)) << where << ": " << justBelow;
@@ -101,6 +188,8 @@ TEST(OptionTables, EveryRangeRefusesValuesBelowAndAboveIt)
         EXPECT_NE(errorOf(call(function, o.name, literal(o, r.high))), r.error) << where;
     });
     EXPECT_GE(ranges, 30);
+    // A refusal of its own that a filter makes before the range keeps its words.
+    EXPECT_EQ(errorOf(call("tfm", "mode", "7")), "TFM: mode 7 is not supported (use 0 to 6)");
 }
 
 // Arguments declared as accepted and ignored bind and change nothing: the

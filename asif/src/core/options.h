@@ -149,8 +149,8 @@ template <typename S>
 using OptionTable = std::vector<Option<S>>;
 
 // Throws the first range error the settings break, in declaration order.
-// Calls bind through bindOptions; a filter's constructor calls it for
-// settings made in code.
+// Script calls are checked by bindOptions; a filter's constructor checks the
+// settings it is given, so that settings made in code are checked too.
 template <typename S>
 void checkRanges(std::string_view function, const OptionTable<S>& table, const S& settings)
 {
