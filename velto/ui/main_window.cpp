@@ -5,6 +5,7 @@
 #include "common/qt/window_fit.h"
 #include "velto/core/editor_commands.h"
 #include "velto/core/errors.h"
+#include "velto/core/exact_timing.h"
 #include "velto/core/frame_search.h"
 #include "velto/core/metric_operations.h"
 #include "velto/core/override_files.h"
@@ -448,6 +449,7 @@ void TForm1::buildMenus()
     addAction(recalculate, "Only C/N With VThresh Interlacing Considered", command(&OnlyCNWithVThresh));
     addAction(recalculate, "Combined V and M metric", command(&CombinedVAndMMetric));
     addAction(recalculate, "Decimation by Pattern", [this] { run([this] { editor_.DecimationByPattern(); }); });
+    addAction(recalculate, "Exact Timing", command(&ExactTimingCommand));
     addAction(recalculate, "Clear Decimated", command(&ClearDecimated));
     addAction(recalculate, "Recalculate Postprocessed", command(&RecalculatePostprocessed));
     addAction(recalculate, "Clear Postprocessed", command(&ClearPostprocessed));
