@@ -222,7 +222,7 @@ TEST(ExactTimingFiles, TimecodesFollowThePictures)
              f.video(10);
              f.film(20, false, 0, 0);
          },
-         {"# timecode format v1", "Assume 23.976023976024", "20,30,29.97002997003"}},
+         {"# timecode format v1", "Assume 23.976023976024", "20,30,29.97002997003", "49,49,19.98001998002"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -169,50 +169,33 @@ ExactTimeline BuildExactTimeline(const Project& project)
         lastShown = std::max(lastShown, FirstFieldOf(i, match) + 1);
     }
 
-    // v1 ranges: runs of 29.97 video at their rate, film at the film rate as
-    // far as it keeps every frame, and, where neither does (a cadence break),
-    // a short range at the rate that does. Every range ends where the next
-    // frame's time is within the tolerance too, so the next range starts there.
+    // v1 ranges: each starts and ends on a picture's own time and keeps the
+    // frames between within the tolerance; the film rate where a range can
+    // end on its grid, else the furthest end that one rate reaches.
     const int32_t frames = int32_t(timeline.Field.size());
-    const int32_t cycle = cycleOf(project);
     const double film = filmFieldsPerFrame(project);
     const double tolerance = ExactV1Tolerance + 1e-9;
-    auto target = [&](int32_t k) { return double(k < frames ? timeline.Field[size_t(k)] : timeline.EndField); };
-    double startField = 0;
-    auto fits = [&](int32_t s, double rate, int32_t e) {
-        return std::abs(startField + (e - s) * rate - target(e)) <= tolerance;
-    };
-    auto videoAt = [&](int32_t s) {
-        if (s + cycle > frames) return false;
-        for (int32_t k = s; k + 1 < s + cycle; ++k)
-            if (target(k + 1) - target(k) != 2) return false;
-        return true;
+    // A v1 file starts at time 0.
+    auto target = [&](int32_t k) {
+        return k == 0 ? 0.0 : double(k < frames ? timeline.Field[size_t(k)] : timeline.EndField);
     };
     for (int32_t s = 0; s < frames;) {
-        const bool video = videoAt(s);
-        double rate = video ? 2.0 : film;
-        int32_t end = s;
-        // Video ends with its last frame two fields before the next; film where the rate no longer fits.
-        // Film stops where video starts.
-        while (end < frames && fits(s, rate, end + 1) && (video ? target(end + 1) - target(end) == 2 : end == s || !videoAt(end)))
-            ++end;
-        if (end == s) {
-            // The slopes that keep frames s + 1 .. e within the tolerance, for at most a cycle.
-            double lo = -std::numeric_limits<double>::infinity(), hi = std::numeric_limits<double>::infinity();
-            end = s + 1;
-            for (int32_t e = s + 1; e <= std::min(frames, s + cycle); ++e) {
-                const double newLo = std::max(lo, (target(e) - tolerance - startField) / (e - s));
-                const double newHi = std::min(hi, (target(e) + tolerance - startField) / (e - s));
-                if (newLo > newHi) break;
-                lo = newLo;
-                hi = newHi;
-                end = e;
+        const double start = target(s);
+        double lo = -std::numeric_limits<double>::infinity(), hi = std::numeric_limits<double>::infinity();
+        int32_t filmEnd = s, anyEnd = s;
+        for (int32_t e = s + 1; e <= frames; ++e) {
+            const double span = e - s, slope = (target(e) - start) / span;
+            if (slope >= lo - 1e-12 && slope <= hi + 1e-12) {
+                anyEnd = e;
+                if (std::abs(slope - film) < 1e-9) filmEnd = e;
             }
-            // Ending on the next frame's time exactly, where the window allows, lets film follow on its grid.
-            rate = std::clamp((target(end) - startField) / (end - s), lo, hi);
+            lo = std::max(lo, (target(e) - tolerance - start) / span);
+            hi = std::min(hi, (target(e) + tolerance - start) / span);
+            if (lo > hi) break;
         }
-        timeline.Ranges.push_back({s, end - 1, startField, rate});
-        startField += (end - s) * rate;
+        const int32_t end = filmEnd > s ? filmEnd : anyEnd;
+        const double rate = filmEnd > s ? film : (target(end) - start) / (end - s);
+        timeline.Ranges.push_back({s, end - 1, start, rate});
         s = end;
     }
     return timeline;
