@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -804,6 +805,40 @@ TEST(EditorWindow, WholeProjectOperationsSayTheyCanBeUndone)
         EXPECT_NE(question.find("Undo"), std::string::npos) << question;
         EXPECT_EQ(w.editor().undoStack().UndoText(), "Undo " + action->text().toStdString());
     }
+}
+
+TEST(EditorWindow, ExactTimingFromTheMatchingMenuShowsItsDropsAndRates)
+{
+    EditorHarness h;
+    openCollected(h);
+    TForm1& w = h.window();
+    const std::string before = BuildProjectText(w.project());
+    QMenu* recalculate = w.findChild<QMenu*>("RecalculateMatches");
+    ASSERT_NE(recalculate, nullptr);
+    QAction* exact = nullptr;
+    for (QAction* a : recalculate->actions())
+        if (a->text() == "Exact Timing") exact = a;
+    ASSERT_NE(exact, nullptr);
+    exact->trigger();
+    EXPECT_TRUE(w.project().ExactTiming);
+    EXPECT_EQ(w.editor().undoStack().UndoText(), "Undo Exact Timing");
+
+    // The overlay tells a dropped frame from a kept one and gives the kept one's rate.
+    int32_t dropped = -1, kept = -1;
+    for (int32_t f = 0; f < w.project().FrameCount(); ++f)
+        (w.project().Frames[size_t(f)].Decimate ? dropped : kept) = f;
+    ASSERT_GE(dropped, 0);
+    ASSERT_GE(kept, 0);
+    w.editor().GoToFrame(dropped);
+    EXPECT_TRUE(w.frameView()->overlay()->text().lines.contains("Exact Timing: repeat, dropped"));
+    w.editor().GoToFrame(kept);
+    const QStringList& lines = w.frameView()->overlay()->text().lines;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+        return l.startsWith("Exact Timing: ") && l.endsWith(" fps");
+    })) << lines.join("|").toStdString();
+
+    w.menuAction(QString::fromStdString(w.editor().undoStack().UndoText()))->trigger();
+    EXPECT_EQ(BuildProjectText(w.project()), before);
 }
 
 TEST(EditorWindow, UndoAndRedoFromTheMenuAndTheKeys)
