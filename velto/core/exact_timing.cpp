@@ -242,18 +242,6 @@ bool ExactV1Suffices(const Project& project, const ExactTimeline& timeline)
     return std::abs(seconds * 2 * project.FFPS - double(timeline.EndField)) <= 2 * ExactV1Tolerance;
 }
 
-double ExactOutputRate(const Project& project, const ExactTimeline& timeline, int32_t frame)
-{
-    if (frame < 0 || frame >= project.FrameCount() || project.Frames[size_t(frame)].Decimate) return 0;
-    const auto found = std::lower_bound(timeline.Source.begin(), timeline.Source.end(), frame);
-    if (found == timeline.Source.end() || *found != frame) return 0;
-    const int32_t k = int32_t(found - timeline.Source.begin());
-    const auto range = std::upper_bound(timeline.Ranges.begin(), timeline.Ranges.end(), k,
-                                        [](int32_t value, const ExactTimeline::Range& r) { return value < r.First; });
-    if (range == timeline.Ranges.begin()) return 0;
-    return 2 * project.FFPS / std::prev(range)->FieldsPerFrame;
-}
-
 int32_t ExactCycleKept(const Project& project, int32_t frame)
 {
     const int32_t d = project.Distance > 0 ? project.Distance : 1;

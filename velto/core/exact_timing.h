@@ -83,9 +83,6 @@ std::string ExactTimecodesV2(const Project& project, const ExactTimeline& timeli
 // picture's first appearance.
 bool ExactV1Suffices(const Project& project, const ExactTimeline& timeline);
 
-// The output rate (frames per second) at a kept source frame, 0 for a dropped one.
-double ExactOutputRate(const Project& project, const ExactTimeline& timeline, int32_t frame);
-
 // The frames the cycle holding `frame` keeps (Decimate marks are the drops),
 // and the output rate that gives: 5 of 5 at 29.97, 4 at 23.976, 3 at 17.98.
 int32_t ExactCycleKept(const Project& project, int32_t frame);
