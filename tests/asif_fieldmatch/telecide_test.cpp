@@ -5,6 +5,7 @@
 #include "filters/fieldmatch/telecide.h"
 #include "filters/hints.h"
 #include "fixtures.h"
+#include "numbered_pictures.h"
 #include "pipeline.h"
 #include "telecine_truth.h"
 #include "test_clips.h"
@@ -297,6 +298,39 @@ TEST(Telecide, CadenceFindsTheFilmWhereOnlyASmallRegionMovesAcrossACut)
                 if (std::abs(f - cut) > 1) farFromTheCut.push_back(f);
             EXPECT_TRUE(farFromTheCut.empty()) << order << " " << kind << ": " << describe(e);
         }
+    }
+}
+
+// Film that runs on into 29.97 progressive video of the same scene, with no
+// cut between: a window of two cycles across the change finds the film's
+// repeats in one cycle, and the video's least changing fields may fall on
+// the same phase by chance. Cadence on, every frame of the video keeps its
+// own weave, in both field orders.
+TEST(Telecide, CadenceEndsWhereFilmRunsIntoProgressiveVideo)
+{
+    constexpr int width = testing_support::NumberedWidth, height = testing_support::NumberedHeight;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    // Film pictures 47..68 telecined, the first two frames cut away; then 27 frames of video.
+    const std::string film = "testsrc2=size=" + size + ":rate=24000/1001,trim=start_frame=47:end_frame=69," +
+                             "setpts=PTS-STARTPTS," + testing_support::numberFilter(47);
+    const std::string video = "testsrc2=size=" + size + ":rate=30000/1001,trim=end_frame=27," +
+                              testing_support::numberFilter(600);
+    const std::string joined = "[f][v]concat=n=2:v=1,setpts=N/(30000/1001)/TB,fps=30000/1001";
+    const ClipPtr source = loadRawYV12(graphFixture("film_into_video", film + "[f];" + video + "[v];" + joined, 49),
+                                       width, height, 30000, 1001, IT_TFF);
+    for (const char* order : {"t", "b"}) {
+        const bool tff = std::string(order) == "t";
+        const std::string telecined = film + ",telecine=first_field=" + order +
+                                      ":pattern=23,trim=start_frame=2,setpts=PTS-STARTPTS[f];" + video + "[v];" + joined;
+        const ClipPtr clip = loadRawYV12(graphFixture(std::string("film_into_video_tc") + order, telecined, 52), width,
+                                         height, 30000, 1001, tff ? IT_TFF : IT_BFF);
+        const FieldSources truth = identifyFields(*clip, *source);
+        ASSERT_EQ(truth.top[25], 22) << "the video starts at frame 25";
+        TelecideSettings s = debugSettings();
+        s.cadence = true;
+        const TelecideRun run = runTelecide(clip, s);
+        const Evaluation e = evaluate(truth, verdictsOf(run.data, tff), telecideChoices(truth.frames(), tff, false));
+        EXPECT_TRUE(e.wrongMatch.empty()) << order << ": " << describe(e);
     }
 }
 

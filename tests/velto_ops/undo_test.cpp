@@ -1,6 +1,7 @@
 // Undo and redo of the editor's edits.
 #include "velto/core/crop_values.h"
 #include "velto/core/editor_commands.h"
+#include "velto/core/exact_timing.h"
 #include "velto/core/frame_search.h"
 #include "velto/core/metric_operations.h"
 #include "velto/core/preset_operations.h"
@@ -291,6 +292,7 @@ std::vector<Command> everyFamily(const std::string& importFile, const std::strin
         {"Postprocess Section", nothing, [](UndoFixture& fx) { key(fx, kePostprocessSection); }},
         {"Extend Distance to 5", nothing, [](UndoFixture& fx) { key(fx, keExtendDistanceTo5); }},
         {"Select Lowest VMetric Matches", nothing, [](UndoFixture& fx) { key(fx, keSelectLowestVMetricMatches); }},
+        {"Exact Timing", nothing, [](UndoFixture& fx) { ExactTimingCommand(fx.editor); }},
         // patterns
         {"Pattern Shift In Section", nothing, [](UndoFixture& fx) { key(fx, kePatternShiftInSection); }},
         {"Set Pattern", nothing, [](UndoFixture& fx) { fx.editor.SetPattern(); }},
@@ -400,8 +402,10 @@ std::vector<Command> everyFamily(const std::string& importFile, const std::strin
          [](UndoFixture& fx) { ChooseCustomListPlacement(fx.project, uint8_t(fx.editor.CurrentFrame() % 6)); }},
         {"List Template", nothing,
          [](UndoFixture& fx) {
-             TCustomList* list = fx.project.CustomLists.Object(std::max(fx.project.CustomLists.ItemIndex(), 0));
-             if (fx.project.CustomLists.ItemIndex() >= 0) SetCustomListTemplate(fx.project, list->FProcessing + "x");
+             // No list may be left to choose.
+             const int index = fx.project.CustomLists.ItemIndex();
+             if (index >= 0)
+                 SetCustomListTemplate(fx.project, fx.project.CustomLists.Object(index)->FProcessing + "x");
          }},
         {"Delete Entries", [](UndoFixture& fx, std::mt19937& random) { fx.project.CustomLists.SelectOnly(int(random() % 2)); },
          [](UndoFixture& fx) { DeleteCustomListEntries(fx.project, {fx.editor.CurrentFrame() % 3}); }},

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -798,6 +799,37 @@ TEST(EditorWindow, WholeProjectOperationsSayTheyCanBeUndone)
         EXPECT_NE(question.find("Undo"), std::string::npos) << question;
         EXPECT_EQ(w.editor().undoStack().UndoText(), "Undo " + w.caption(action).toStdString());
     }
+}
+
+TEST(EditorWindow, ExactTimingFromTheMatchingMenuShowsItsDropsAndRates)
+{
+    EditorHarness h;
+    openCollected(h);
+    TForm1& w = h.window();
+    const std::string before = BuildProjectText(w.project());
+    QAction* exact = w.actions().exactTiming;
+    ASSERT_TRUE(w.actions().recalculate->actions().contains(exact));
+    EXPECT_EQ(w.caption(exact), "Exact Timing");
+    exact->trigger();
+    EXPECT_TRUE(w.project().ExactTiming);
+    EXPECT_EQ(w.editor().undoStack().UndoText(), "Undo Exact Timing");
+
+    // The overlay tells a dropped frame from a kept one and gives the kept one's rate.
+    int32_t dropped = -1, kept = -1;
+    for (int32_t f = 0; f < w.project().FrameCount(); ++f)
+        (w.project().Frames[size_t(f)].Decimate ? dropped : kept) = f;
+    ASSERT_GE(dropped, 0);
+    ASSERT_GE(kept, 0);
+    w.editor().GoToFrame(dropped);
+    EXPECT_TRUE(w.frameView()->overlay()->text().lines.contains("Exact Timing: repeat, dropped"));
+    w.editor().GoToFrame(kept);
+    const QStringList& lines = w.frameView()->overlay()->text().lines;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+        return l.startsWith("Exact Timing: ") && l.endsWith(" fps");
+    })) << lines.join("|").toStdString();
+
+    w.actions().undo->trigger();
+    EXPECT_EQ(BuildProjectText(w.project()), before);
 }
 
 TEST(EditorWindow, UndoAndRedoFromTheMenuAndTheKeys)

@@ -249,3 +249,29 @@ TEST(MetricTimeline, DrawsCursorCombingMarksAndRangesAtTheirFrames)
         altLine |= at(301, y) == rgb(MetricTimeline::AlternativeLine);
     EXPECT_TRUE(altLine);
 }
+
+TEST(MetricTimeline, TimingExactRateShowsOnTheNoDecimateRow)
+{
+    ModelProject model(1000);
+    Project& p = model.project;
+    p.ExactTiming = true;
+    p.Frames[407].Decimate = true;                                  // cycle 405..409 keeps 4: 23.976
+    p.Frames[411].Decimate = p.Frames[413].Decimate = true;         // cycle 410..414 keeps 3
+    p.CurrentFrame = 500;
+    MetricTimeline timeline(p);
+    timeline.resize(400, MetricTimeline::TimelineHeight);
+    timeline.setFrames(200); // 400..599, two columns a frame
+    timeline.show();
+    QImage picture = timeline.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto at = [&](int x) { return picture.pixel(x, MetricTimeline::NoDecimateRow) & 0xFFFFFF; };
+    EXPECT_EQ(at(3), MetricTimeline::NoDecimateColour & 0xFFFFFF) << "cycle 400 keeps all five: 29.97";
+    EXPECT_EQ(at(13), MetricTimeline::Background & 0xFFFFFF) << "cycle 405 keeps four";
+    EXPECT_EQ(at(23), MetricTimeline::ExactSlowColour & 0xFFFFFF) << "cycle 410 keeps three";
+
+    // Outside the mode the marks say nothing about the rate.
+    p.ExactTiming = false;
+    timeline.update();
+    picture = timeline.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(at(3), MetricTimeline::Background & 0xFFFFFF);
+    EXPECT_EQ(at(23), MetricTimeline::Background & 0xFFFFFF);
+}

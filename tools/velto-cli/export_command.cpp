@@ -7,6 +7,7 @@
 #include "common/source_clip.h"
 #include "common/vshared.h"
 #include "velto/core/editor_settings.h"
+#include "velto/core/exact_timing.h"
 #include "velto/core/output_text.h"
 #include "velto/core/project.h"
 #include "velto/core/project_file.h"
@@ -144,6 +145,7 @@ int exportCommand(const std::vector<std::string>& args)
     if (project.OpenMode == velto::ProjectTypeFieldMatching) {
         written.push_back(".fh.txt");
         if (project.WithDecimation) written.insert(written.end(), {".dec.txt", ".vfr.txt"});
+        if (project.WithDecimation && project.ExactTiming) written.push_back(velto::ExactTimecodesV2Extension);
     }
     written.push_back(".avs");
     // No written file may replace the project or its video.
@@ -160,5 +162,12 @@ int exportCommand(const std::vector<std::string>& args)
 
     for (const std::string& ext : written) std::printf("%s\n", velto::ChangeFileExt(projectPath, ext).c_str());
     std::printf("output frames: %d\n", velto::PredictedOutputFrameCount(project));
+    if (project.DecimationApplies() && project.ExactTiming) {
+        // The file a muxer should take: the v1 ranges when they keep every frame within a field.
+        const velto::ExactTimeline timeline = velto::BuildExactTimeline(project);
+        const bool v1 = velto::ExactV1Suffices(project, timeline);
+        std::printf("timecodes: %s\n",
+                    velto::ChangeFileExt(projectPath, v1 ? ".vfr.txt" : velto::ExactTimecodesV2Extension).c_str());
+    }
     return 0;
 }

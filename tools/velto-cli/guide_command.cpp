@@ -4,11 +4,13 @@
 #include "common/text_file.h"
 #include "velto/core/editor_settings.h"
 #include "velto/core/errors.h"
+#include "velto/core/exact_timing.h"
 #include "velto/core/pattern_guidance.h"
 #include "velto/core/project.h"
 #include "velto/core/project_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -19,7 +21,10 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: velto-cli guide PROJECT.vpj [--sections all|N] [--with-decimation on|off] [--settings FILE]\n";
+    "usage: velto-cli guide PROJECT.vpj [--sections all|N] [--with-decimation on|off] [--timing exact]\n"
+    "                       [--settings FILE]\n"
+    "  --timing exact  after guidance, keep every picture once at its source time: drop only repeats\n"
+    "                  (none, one or two a cycle), keep 29.97 video whole, deinterlace 59.94 video\n";
 
 // The editor's settings file: beside the velto executable, which sits beside this one.
 std::string defaultSettingsPath()
@@ -61,6 +66,7 @@ int guideCommand(const std::vector<std::string>& args)
 {
     std::string projectPath, sections = "all", settingsPath;
     std::optional<bool> withDecimation;
+    bool exactTiming = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -68,6 +74,7 @@ int guideCommand(const std::vector<std::string>& args)
         else if (arg == "--settings" && hasValue) settingsPath = args[++i];
         else if (arg == "--with-decimation" && hasValue && (args[i + 1] == "on" || args[i + 1] == "off"))
             withDecimation = args[++i] == "on";
+        else if (arg == "--timing" && hasValue && args[i + 1] == "exact") exactTiming = (++i, true);
         else if (projectPath.empty() && !arg.empty() && arg[0] != '-') projectPath = arg;
         else {
             std::fputs(Usage, stderr);
@@ -145,6 +152,16 @@ int guideCommand(const std::vector<std::string>& args)
                                settings.PGFrameLimit, settings.PGCPenalty);
         logKey = section.StartFrame;
         guided = 1;
+    }
+
+    if (exactTiming) {
+        if (!project.WithDecimation)
+            throw std::runtime_error("the timing-exact mode drops frames: the project's decimation is off");
+        const auto started = std::chrono::steady_clock::now();
+        const velto::ExactTimingPlan plan = velto::PlanExactTiming(project);
+        velto::ApplyExactTiming(project, plan);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(stderr, "exact timing: %d of %d frames kept (%.1f ms)\n", plan.Kept, project.FrameCount(), ms);
     }
 
     // The log lines of this run, oldest first.

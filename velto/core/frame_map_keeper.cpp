@@ -78,7 +78,8 @@ void FrameMapKeeper::Update()
 
 void FrameMapKeeper::MarksChanged(int32_t first, int32_t last)
 {
-    if (!basis_ || !SameBasis(*basis_) || !basis_->simpleRanges) {
+    // Timing-exact projects drop exactly their marked frames: the walk is the full one.
+    if (!basis_ || !SameBasis(*basis_) || !basis_->simpleRanges || project_.ExactTiming) {
         Update();
         return;
     }
@@ -125,7 +126,7 @@ void FrameMapKeeper::MarksChanged(int32_t first, int32_t last)
 void FrameMapKeeper::NoDecimateChanged(int32_t first, int32_t last)
 {
     Basis current = CurrentBasis();
-    if (!basis_ || !SameSettings(*basis_) || !basis_->simpleRanges || !current.simpleRanges ||
+    if (!basis_ || !SameSettings(*basis_) || !basis_->simpleRanges || !current.simpleRanges || project_.ExactTiming ||
         PartsOutside(basis_->noDecimate, first, last) != PartsOutside(current.noDecimate, first, last)) {
         Update();
         return;

@@ -2,6 +2,7 @@
 
 #include "common/ini.h"
 #include "velto/core/errors.h"
+#include "velto/core/exact_timing.h"
 #include "velto/core/output_text.h"
 
 #include <memory>
@@ -58,6 +59,7 @@ std::string DecimationOverrideText(const Project& project)
 
 std::string TimecodeText(const Project& project)
 {
+    if (project.ExactTiming && project.DecimationApplies()) return ExactTimecodesV1(project, BuildExactTimeline(project));
     const int32_t d = cycleOf(project);
     std::vector<std::unique_ptr<TV1Time>> runs;
     int64_t position = 0, previousEnd = -1;

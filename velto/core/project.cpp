@@ -78,6 +78,7 @@ void Project::SetDefaults()
     FSpeed = 50;
     ZoomMultiple = 1;
     Resizer = 1;
+    ExactTiming = false;
 }
 
 void Project::FreeProject()
@@ -503,11 +504,12 @@ void Project::UpdateFrameMap()
         FrameMap[size_t(f)] = output;
         if (ne < f) advance();
         ++output;
-        const bool dropped = Frames[size_t(f)].Decimate || (f % d == 0 && f < ns && CycleUnmarked(f));
+        const bool dropped =
+            Frames[size_t(f)].Decimate || (!ExactTiming && f % d == 0 && f < ns && CycleUnmarked(f));
         if (dropped) --output;
     }
     // A one-frame clip would get -1 here; an output number never goes below 0.
-    if (last >= 0 && last % d == 0 && FrameMap[size_t(last)] > 0) --FrameMap[size_t(last)];
+    if (!ExactTiming && last >= 0 && last % d == 0 && FrameMap[size_t(last)] > 0) --FrameMap[size_t(last)];
     for (int32_t f = last; f >= 0; --f) {
         int32_t o = FrameMap[size_t(f)];
         if (o >= 0 && o < count) RevFrameMap[size_t(o)] = f;

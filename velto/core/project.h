@@ -124,6 +124,9 @@ public:
     std::vector<KeptLines> UnknownHeaderLines;
     std::vector<KeptLines> UnknownSections;
     std::string Mpeg2Decoder = "DGDecode";
+    // Timing-exact output (exact_timing.h): the Decimate marks are exactly the
+    // dropped frames, any number per cycle, and the timecodes follow the pictures.
+    bool ExactTiming = false;
 
     // ---- editor state reset by SetDefaults ----
     int32_t FRange = 0;

@@ -227,7 +227,7 @@ constexpr std::string_view HeaderKeys[] = {
     "MATCHPATTERN", "DROPPATTERN", "FREEZEPATTERN", "NOPATTERN", "RESIZER", "POSTPROCESSOR", "POSTTHRESHOLD",
     "SHARPKERNEL", "TWOWAYKERNEL", "XRES", "YRES", "X1", "X2", "Y1", "Y2", "ANAMORPHIC", "CROP", "BICUBIC_B",
     "BICUBIC_C", "PRETELECIDE2", "POSTTELECIDE2", "PREDECIMATE2", "POSTDECIMATE2", "POSTRESIZE2",
-    "HASIMPORTEDDEFAULTSETTINGS"};
+    "HASIMPORTEDDEFAULTSETTINGS", "TIMING"};
 
 std::string upper(std::string_view text)
 {
@@ -489,6 +489,7 @@ void applyLists(const vshared::IniDocument& doc, ParsedLists& lists, Project& pr
     project.VSetting = readIndex(doc, "VSETTING", 3, 4);
     project.WithDecimation = doc.readBool(Header, "WITHDECIMATION", true);
     project.AskOnTryPattern = doc.readBool(Header, "NOPATTERN", true);
+    project.ExactTiming = vshared::equalsIgnoreCase(doc.readString(Header, "TIMING", ""), "exact");
 
     for (const auto& [start, end] : lists.noDecimate) project.RestoreNoDecimate(start, end);
 }
@@ -836,6 +837,8 @@ std::string BuildProjectText(const Project& project)
     number("POSTDECIMATE2", project.PostDecimate);
     number("POSTRESIZE2", project.PostResize);
     key("HASIMPORTEDDEFAULTSETTINGS", "1");
+    // Written only in the timing-exact mode, so that other projects keep their form.
+    if (project.ExactTiming && project.OpenMode == ProjectTypeFieldMatching) key("TIMING", "exact");
     vshared::appendLine(out, "");
     keptSections("VELTO V2");
 

@@ -1,6 +1,7 @@
 #include "velto/core/save_all_overrides.h"
 
 #include "velto/core/errors.h"
+#include "velto/core/exact_timing.h"
 #include "velto/core/output_text.h"
 #include "velto/core/override_files.h"
 
@@ -100,6 +101,11 @@ std::vector<SetFile> overrideFiles(const Project& project)
                              "Error while saving decimation overrides"});
             files.push_back({ChangeFileExt(path, ".vfr.txt"), TimecodeText(project), nullptr,
                              "Error when saving the timecodes."});
+            // The timing-exact mode adds one time per frame for where v1 ranges do not suffice.
+            if (project.ExactTiming)
+                files.push_back({ChangeFileExt(path, ExactTimecodesV2Extension),
+                                 ExactTimecodesV2(project, BuildExactTimeline(project)), nullptr,
+                                 "Error when saving the timecodes."});
         }
     }
     return files;

@@ -3,6 +3,7 @@
 #include "common/ini.h"
 #include "common/vshared.h"
 #include "velto/core/errors.h"
+#include "velto/core/exact_timing.h"
 
 #include <algorithm>
 #include <charconv>
@@ -71,7 +72,7 @@ public:
     {
         const TFrames& frames = project_.Frames;
         if (frames[size_t(f)].Decimate) return true;
-        return f % d_ == 0 && !project_.NoDecimateExists(f, f) && project_.CycleUnmarked(f);
+        return !project_.ExactTiming && f % d_ == 0 && !project_.NoDecimateExists(f, f) && project_.CycleUnmarked(f);
     }
 
     int32_t kept(int32_t first, int32_t last) const
@@ -366,7 +367,10 @@ TextEntries MakeOverrideList(const Project& project, PresetFunctionList* functio
     addCustomLists(OutputPreDecimate);
     add("");
     if (project.DecimationApplies()) {
-        if (project.NoDecimate.Empty()) {
+        if (project.ExactTiming) {
+            // Exactly the chosen frames go; the timecodes give the rest their times.
+            for (std::string& line : ExactDeleteFrameLines(project)) add(std::move(line));
+        } else if (project.NoDecimate.Empty()) {
             add(decimationCall(project));
         } else {
             add("DClip = " + decimationCall(project) + ".assumefps(last.framerate)");

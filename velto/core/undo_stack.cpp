@@ -37,7 +37,7 @@ constexpr int32_t RunGap = 16;
     X(BicubicC) X(PostThreshold) X(MatchPattern) X(DropPattern) X(PostPattern) X(FreezePattern) X(FAudioFile)    \
     X(FAudioDelay) X(Order) X(WithDecimation) X(DecimateType) X(VSetting) X(Resizer) X(PostProcessor)            \
     X(SharpKernel) X(TwoWayKernel) X(Crop) X(Resize) X(CropLeft) X(CropRight) X(CropTop) X(CropBottom)            \
-    X(ResizeWidth) X(ResizeHeight) X(Anamorphic) X(AskOnTryPattern)
+    X(ResizeWidth) X(ResizeHeight) X(Anamorphic) X(AskOnTryPattern) X(ExactTiming)
 
 struct ProjectFields {
 #define VELTO_DECLARE_FIELD(name) decltype(Project::name) name{};
@@ -90,12 +90,14 @@ struct ProjectFields {
     }
 };
 
-// The fields that the frame maps rest on: the cycle length and the decimation switch.
+// The fields that the frame maps rest on: the cycle length, the decimation switch and the timing mode.
 uint64_t mapSettingsMask()
 {
     uint64_t mask = 0, bit = 1;
 #define VELTO_MAP_FIELD(name)                                                                                     \
-    if (std::string_view(#name) == "Distance" || std::string_view(#name) == "WithDecimation") mask |= bit;       \
+    if (std::string_view(#name) == "Distance" || std::string_view(#name) == "WithDecimation" ||                 \
+        std::string_view(#name) == "ExactTiming")                                                                \
+        mask |= bit;                                                                                             \
     bit <<= 1;
     VELTO_EDIT_FIELDS(VELTO_MAP_FIELD)
 #undef VELTO_MAP_FIELD

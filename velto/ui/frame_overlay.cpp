@@ -1,5 +1,6 @@
 #include "velto/ui/frame_overlay.h"
 
+#include "velto/core/exact_timing.h"
 #include "velto/core/frame.h"
 #include "velto/core/patterns.h"
 
@@ -74,6 +75,9 @@ OverlayText BuildOverlay(const Editor& editor, const OverlayOptions& options, st
         lines << "Range List: " + q(project.CustomLists[selectedList].FName);
     if (decimate) lines << "Decimate";
     else if (postprocess) lines << "Postprocess";
+    if (fieldMatching && project.ExactTiming && project.DecimationApplies() && !patternTest)
+        lines << (frame.Decimate ? QString("Exact Timing: repeat, dropped")
+                                 : "Exact Timing: " + QString::number(ExactCycleRate(project, pos), 'f', 3) + " fps");
 
     const bool metrics = options.showMetric && fieldMatching;
     const QString mmetric = "MMetric: " + num(frame.MMetric[frame.Match % 3]);

@@ -5,6 +5,7 @@
 #include "common/qt/window_fit.h"
 #include "velto/core/editor_commands.h"
 #include "velto/core/errors.h"
+#include "velto/core/exact_timing.h"
 #include "velto/core/frame_search.h"
 #include "velto/core/metric_operations.h"
 #include "velto/core/override_files.h"
@@ -377,6 +378,7 @@ std::vector<TForm1::Command> TForm1::commandTable()
          command(&OnlyCNWithVThresh)},
         {&A::combinedVAndMMetric, "Combined V and M metric", N::TypeOne, -1, command(&CombinedVAndMMetric)},
         {&A::decimationByPattern, "Decimation by Pattern", N::TypeOne, -1, simple(&Editor::DecimationByPattern)},
+        {&A::exactTiming, "Exact Timing", N::TypeOne, -1, command(&ExactTimingCommand)},
         {&A::clearDecimated, "Clear Decimated", N::TypeOne, -1, command(&ClearDecimated)},
         {&A::recalculatePostprocessed, "Recalculate Postprocessed", N::TypeOne, -1, command(&RecalculatePostprocessed)},
         {&A::clearPostprocessed, "Clear Postprocessed", N::TypeOne, -1, command(&ClearPostprocessed)},
@@ -505,8 +507,9 @@ void TForm1::buildMenus()
                       a.useCCNNN, a.useC, a.experimental});
     actions_.recalculate = menu(nullptr, "Recalculate Matches", "RecalculateMatches");
     fill(a.recalculate, {a.sameAsLog, a.guideZeroPostZero, a.matchByVMetric, a.onlyCNWithVThresh,
-                         a.combinedVAndMMetric, a.decimationByPattern, a.clearDecimated, a.recalculatePostprocessed,
-                         a.clearPostprocessed, a.cMatchesToVFR, a.lowestVMetricAtSectionBounds});
+                         a.combinedVAndMMetric, a.decimationByPattern, a.exactTiming, a.clearDecimated,
+                         a.recalculatePostprocessed, a.clearPostprocessed, a.cMatchesToVFR,
+                         a.lowestVMetricAtSectionBounds});
     actions_.additional = menu(nullptr, "Additional", "Additional");
     fill(a.additional, {a.noDecimateToSections, a.croppingAndResizing, a.showLogWindow, a.savePostprocessingOverride,
                         a.sceneChangeFreezeframe, a.sceneChangeFreezeframeWithoutThresholds});

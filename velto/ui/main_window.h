@@ -54,8 +54,8 @@ struct MainActions {
     QAction *patternGuidance, *setMinimalLength, *setEdgeCutoff, *setCPenalty, *useCCCNN, *useCCNNN, *useC,
         *experimental;
     QAction *sameAsLog, *guideZeroPostZero, *matchByVMetric, *onlyCNWithVThresh, *combinedVAndMMetric,
-        *decimationByPattern, *clearDecimated, *recalculatePostprocessed, *clearPostprocessed, *cMatchesToVFR,
-        *lowestVMetricAtSectionBounds;
+        *decimationByPattern, *exactTiming, *clearDecimated, *recalculatePostprocessed, *clearPostprocessed,
+        *cMatchesToVFR, *lowestVMetricAtSectionBounds;
     QAction *noDecimateToSections, *croppingAndResizing, *showLogWindow, *savePostprocessingOverride,
         *sceneChangeFreezeframe, *sceneChangeFreezeframeWithoutThresholds;
     QAction* about;

@@ -142,6 +142,12 @@ void MetricTimeline::drawStrip(const TimelineWindow& window)
         const ColumnSummary& c = columns_[size_t(x)];
         if (c.decimate) raster.column(x, DecimateRow - 1, DecimateRow + 2, DecimateColour);
         if (c.postProcess) raster.column(x, PostProcessRow - 1, PostProcessRow + 2, PostProcessColour);
+        // Timing-exact output rate: cycles kept whole (29.97) as no-decimate ranges show, cycles that drop
+        // two (17.98) in their own colour; 23.976 cycles leave the row empty.
+        const int d = std::max(project_.Distance, 1);
+        if (c.exactKeptMax == d) raster.column(x, NoDecimateRow - 1, NoDecimateRow + 2, NoDecimateColour);
+        else if (c.exactKeptMax > 0 && c.exactKeptMin < d - 1)
+            raster.column(x, NoDecimateRow - 1, NoDecimateRow + 2, ExactSlowColour);
     }
 
     // The vmetric lane always reaches above the threshold, whose line it shows.

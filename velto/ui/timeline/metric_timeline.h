@@ -47,6 +47,7 @@ public:
     static constexpr QRgb AlternativeLine = 0xFF808080;
     static constexpr QRgb FreezeColour = 0xFF22AACC, NoDecimateColour = 0xFF44AA44, CustomListColour = 0xFFAA44CC;
     static constexpr QRgb DecimateColour = 0xFFD02020, PostProcessColour = 0xFFE08A00;
+    static constexpr QRgb ExactSlowColour = 0xFF2050D0; // timing-exact cycles that keep fewer than Distance - 1
 
 signals:
     void frameChosen(int32_t frame);

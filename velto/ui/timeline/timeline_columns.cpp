@@ -1,6 +1,9 @@
 #include "velto/ui/timeline/timeline_columns.h"
 
+#include "velto/core/exact_timing.h"
+
 #include <algorithm>
+#include <climits>
 
 namespace velto {
 
@@ -59,6 +62,7 @@ ColumnPeaks SummarizeColumns(const Project& project, const TimelineWindow& windo
     ColumnPeaks peaks;
     const int32_t end = std::min(window.first + window.frames, project.FrameCount());
     const int32_t threshold = project.VThreshold;
+    const bool exact = project.ExactTiming && project.DecimationApplies();
     for (int x = 0; x < window.width; ++x) {
         ColumnSummary& c = columns[size_t(x)];
         const TFrame* frame = project.Frames.data() + window.FrameAt(x);
@@ -75,6 +79,18 @@ ColumnPeaks SummarizeColumns(const Project& project, const TimelineWindow& windo
             c.postProcess |= frame->PostProcess;
         }
         c.combed = c.vChosen > threshold;
+        if (exact) {
+            // One look per cycle the column touches.
+            const int32_t d = std::max(project.Distance, 1);
+            const int32_t from = window.FrameAt(x), to = std::min(window.EndOfColumn(x), end) - 1;
+            c.exactKeptMin = INT32_MAX;
+            for (int32_t s = from / d * d; s <= to; s += d) {
+                const int32_t kept = ExactCycleKept(project, s);
+                c.exactKeptMin = std::min(c.exactKeptMin, kept);
+                c.exactKeptMax = std::max(c.exactKeptMax, kept);
+            }
+            if (c.exactKeptMin == INT32_MAX) c.exactKeptMin = 0;
+        }
         peaks.m = std::max({peaks.m, c.mChosen, c.mAlternative});
         peaks.v = std::max({peaks.v, c.vChosen, c.vAlternative});
         peaks.d = std::max(peaks.d, c.dMetric);

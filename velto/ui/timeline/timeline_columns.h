@@ -57,6 +57,10 @@ struct ColumnSummary {
     bool decimate = false;
     bool postProcess = false;
     bool combed = false; // a frame's vmetric of its match exceeds VThreshold
+    // Timing-exact mode: the fewest and most frames a cycle of the column keeps
+    // (0 when the mode is off).
+    int32_t exactKeptMin = 0;
+    int32_t exactKeptMax = 0;
 };
 
 // Largest values over the window, the lanes' scales.

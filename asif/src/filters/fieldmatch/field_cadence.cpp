@@ -10,7 +10,7 @@ namespace asif {
 namespace {
 constexpr int kCycle = 5;
 // The phase's repeats must add up to less than four fifths of what any other
-// phase's do, and be the least in each of the two cycles. Coding noise keeps
+// phase's do in each of the two cycles (and so over both). Coding noise keeps
 // the repeats of an MPEG-2 from being exact.
 constexpr int64_t kStandOutNum = 5, kStandOutDen = 4;
 // Fields are compared by the sums of blocks of kBlock x kBlock samples: grain
@@ -219,13 +219,17 @@ int FieldCadence::phaseOfWindow(int first)
     int64_t sums[kCycle];
     for (int phase = 0; phase < kCycle; ++phase) sums[phase] = halves[0][phase] + halves[1][phase];
     const int best = int(std::min_element(sums, sums + kCycle) - sums);
-    // A cut inside the window leaves the two cycles disagreeing.
+    auto standsOut = [best](const int64_t* changes) {
+        int64_t others = std::numeric_limits<int64_t>::max();
+        for (int phase = 0; phase < kCycle; ++phase)
+            if (phase != best) others = std::min(others, changes[phase]);
+        return others > 0 && changes[best] * kStandOutNum < others * kStandOutDen;
+    };
+    // Each cycle must show the repeats itself: a cut or a change to video
+    // inside the window leaves one cycle without them, its least change
+    // wherever chance puts it.
     for (const int64_t* half : halves)
-        if (std::min_element(half, half + kCycle) - half != best) return -1;
-    int64_t others = std::numeric_limits<int64_t>::max();
-    for (int phase = 0; phase < kCycle; ++phase)
-        if (phase != best) others = std::min(others, sums[phase]);
-    if (others == 0 || sums[best] * kStandOutNum >= others * kStandOutDen) return -1;
+        if (!standsOut(half)) return -1;
     // Held pictures (animation drawn on twos) repeat fields the telecine did
     // not, and may look like the clearer phase. A phase whose own frames (both
     // fields one film frame) have fields far apart is not the film's.
