@@ -8,14 +8,15 @@
 # wall times of the rounds, their difference, and the time the mode itself
 # reports (planning and applying it, frame maps included).
 #   bench/exact_timing_bench.sh [build-dir] [frames] [rounds]
-# Build dir: a Release build (default build/release).
+# Build dir: a Release build (default: the preset release's, build/release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
+source bench/build_folder.sh
+build=$(build_folder release "${1:-}")
+cmake --build "$build" --target velto-cli > /dev/null
 frames=${2:-200000}
 rounds=${3:-5}
 cli=$build/bin/velto-cli
-[ -x "$cli" ] || { echo "missing $cli (build velto-cli in a Release build dir)" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
