@@ -88,13 +88,7 @@ int FieldCadence::windowStart(int n) const
 
 bool FieldCadence::continuousAt(int n)
 {
-    if (clip_->vi().num_frames <= 2 * kCycle) return false;
-    const int first = windowStart(n);
-    std::vector<int64_t> changes;
-    for (int f = first; f < first + 2 * kCycle; ++f) changes.insert(changes.end(), {changesOf(f).first, changesOf(f).second});
-    std::nth_element(changes.begin(), changes.begin() + kCycle * 2, changes.end());
-    const int64_t typical = changes[size_t(kCycle) * 2];
-    return std::none_of(changes.begin(), changes.end(), [&](int64_t c) { return isCut(c, typical); });
+    return clip_->vi().num_frames > 2 * kCycle && cutsNear(n).empty();
 }
 
 int FieldCadence::phaseAt(int n)
